@@ -1,0 +1,253 @@
+/*
+ * lqrx.h - liblqrx, a library that drives LQRX label printers.
+ *
+ * The library keeps one print job per process and takes no handles. An
+ * application opens a port (K_CreatePrn, K_CreatePort), places objects on a
+ * label, prints it (K_Print_Out) and closes the port (K_ClosePrn). Every call
+ * returns an int status: 0 for success, otherwise a code of the call's own
+ * block (the registry below).
+ *
+ * Rules that hold for every export:
+ *  - Strings are NUL-terminated; the library only reads them and keeps no
+ *    reference after the call unless the function says so.
+ *  - A call that is refused changes nothing: no buffer is written.
+ *  - Commands that place something on the label or queue data for the printer
+ *    need an open job. Without one (before the first open, after K_ClosePrn,
+ *    or after an open that failed before the buffers were allocated) they
+ *    return their own argument error (message 101) and change nothing.
+ *  - A record that would not fit its buffer (a line of LQRX_LINE_BUFFER_SIZE
+ *    bytes with its NUL, a label header of LQRX_LABEL_HEADER_SIZE bytes,
+ *    LQRX_FIELD_BUFFER_SIZE bytes of field records per label) is refused with
+ *    the call's argument error (message 101); nothing is appended.
+ *  - Call the library from one thread at a time.
+ *
+ * Tracing: while the command log file exists (LQRX_COMMANDLOG, default
+ * /tmp/commandlog.dat; the library never creates it) every traced call
+ * appends a record of its arguments to it before doing its work. The library
+ * looks for an absent file again at most once per millisecond of a monotonic
+ * clock, so creating or deleting the file takes effect within a millisecond.
+ */
+#ifndef LQRX_H
+#define LQRX_H
+
+#if defined(_WIN32)
+#  if defined(LQRX_BUILDING)
+#    define LQRX_API __declspec(dllexport)
+#  else
+#    define LQRX_API __declspec(dllimport)
+#  endif
+#  if defined(_M_IX86) || defined(__i386__)
+#    define LQRX_CALL __stdcall
+#  else
+#    define LQRX_CALL
+#  endif
+#else
+#  define LQRX_API __attribute__((visibility("default")))
+#  define LQRX_CALL
+#endif
+
+/* ------------------------------------------------------------------------
+ * Registry: status codes, message ids and limits. The numbers are part of
+ * the interface and never change.
+ * ------------------------------------------------------------------------ */
+
+/* Status codes, in the order of their blocks. */
+enum LqrxStatus {
+    LQRX_OK = 0,
+
+    /* K_Print_Out, K_Print_Form, K_WriteData: the port took fewer bytes than
+       were sent. The job is kept and goes out with the next print. */
+    LQRX_SHORT_WRITE = 1000,
+
+    /* K_CreatePrn, K_CreatePort */
+    LQRX_CREATEPRN_SELECTION = 2041,   /* selection outside 0..6 and 10..13 */
+    LQRX_OPEN_NO_FIELD_BUFFER = 2042,  /* no memory for the field buffer */
+    LQRX_OPEN_NO_PORT_LIBRARY = 2043,  /* the port library cannot be loaded */
+    LQRX_OPEN_NO_LABEL_HEADER = 2045,  /* no memory for the label header */
+
+    /* K_Initial_Setting */
+    LQRX_INITIAL_SETTING_ARGUMENT = 2221,
+    LQRX_INITIAL_SETTING_OPEN = 2222,
+    LQRX_INITIAL_SETTING_MEMORY = 2223,
+
+    /* K_Print_Out */
+    LQRX_PRINT_OUT_ARGUMENT = 2301,
+
+    /* K_Set_Prncomport_PC */
+    LQRX_PRNCOMPORT_PC_ARGUMENT = 2601,
+
+    /* K_Set_DebugDialog */
+    LQRX_DEBUG_DIALOG_ARGUMENT = 2685,
+
+    /* K_WriteData */
+    LQRX_WRITE_DATA_ARGUMENT = 2740,
+
+    /* Growth of the job or scratch buffer failed (no memory). */
+    LQRX_WRITE_TO_BUFFER_MEMORY = 3070
+};
+
+/* Message ids of the string table (English, Traditional and Simplified
+   Chinese). They reach a message sink as message_id. */
+enum LqrxMessage {
+    LQRX_MSG_VERSION = 0,              /* the version box */
+    LQRX_MSG_ARGUMENT = 101,           /* "The argument is error." */
+    LQRX_MSG_MEMORY = 102,             /* "Memory allocation Fail." */
+    LQRX_MSG_FILE_OPEN = 103,          /* "File open failed." */
+    LQRX_MSG_FORM_NAME_COMMAS = 105,   /* two ',' in form_name */
+    LQRX_MSG_NOT_NUMERIC = 106,        /* "The data argument must be numeric." */
+    LQRX_MSG_PORT_OPEN = 115,          /* "The port open failed." */
+    LQRX_MSG_UTF8_FORMAT = 201,        /* "UTF-8 data format is error!" */
+    LQRX_MSG_NO_MATCHED_FORMAT = 202,  /* "No matched format!" */
+    LQRX_MSG_SOFT_FONT = 203,          /* "DownLoad Font Making False!" */
+    LQRX_MSG_PRINTER_DC = 400,         /* the default printer DC failed */
+    LQRX_MSG_FONT_FILE = 401,          /* "The font file is error." */
+    LQRX_MSG_BRUSH = 402,              /* the brush object failed */
+    LQRX_MSG_PEN = 403,                /* the pen object failed */
+    LQRX_MSG_OPENING_FILE = 404,       /* "Error opening file." */
+    LQRX_MSG_READING_FILE = 405,       /* "Error reading file." */
+    LQRX_MSG_NOT_BMP = 406,            /* "Not a recognised BMP format file." */
+    LQRX_MSG_OS2_BMP = 407,            /* "OS/2 style BMPs Not Supported." */
+    LQRX_MSG_DC = 408                  /* "The DC object is created failed." */
+};
+
+/* Icons of a message (the icon argument of a message sink). */
+enum LqrxIcon {
+    LQRX_ICON_INFORMATION = 1,
+    LQRX_ICON_WARNING = 2,
+    LQRX_ICON_ERROR = 3
+};
+
+/* Limits. */
+enum LqrxLimit {
+    LQRX_VERSION_NUMBER = 410,         /* version 4.10 */
+    LQRX_LINE_BUFFER_SIZE = 2048,      /* one record, its NUL included */
+    LQRX_LABEL_HEADER_SIZE = 1000,     /* header lines of one label */
+    LQRX_FIELD_BUFFER_SIZE = 30000,    /* field records of one label */
+    LQRX_MAX_AMOUNT = 99,              /* K_Print_Out amount */
+    LQRX_MAX_COPIES = 9999             /* K_Print_Out copies */
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------
+ * Messages, version
+ * ------------------------------------------------------------------------ */
+
+/* Receives every message of the library instead of the default display.
+   message_id: the string-table id (0 for the version box); caption and text
+   are UTF-8 and valid only during the call; icon: LQRX_ICON_*; user: the
+   pointer given to K_Set_MessageSink. */
+typedef void (*K_MessageSink)(int message_id, const char* caption, const char* text, int icon,
+                              void* user);
+
+/* Installs sink (with its user pointer) for all later messages. A null sink
+   restores the default display: one line "caption: text" on standard error,
+   without waiting for anybody. The message language follows the first of
+   LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set: zh_TW or zh_HK give
+   Traditional Chinese, zh_CN or zh_SG Simplified Chinese, anything else
+   English. */
+LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
+
+/* Switches the library's error messages: nEnable 1 shows them (the
+   initial state), 0 silences them. Result: 0, or 2685 (with message 101,
+   shown even while messages are off) for any other value. */
+LQRX_API int LQRX_CALL K_Set_DebugDialog(int nEnable);
+
+/* Returns the version text "Version: 4.10 QV"; with nShowMessage 1 it is
+   also shown as an information message. The text belongs to the library and
+   stays valid until the next call. nShowMessage other than 0 or 1: message
+   101 and a null result. */
+LQRX_API const char* LQRX_CALL K_Get_DLL_Version(int nShowMessage);
+
+/* Returns the version number 410 (4.10); with nShowMessage 1 the version text
+   is also shown. nShowMessage other than 0 or 1: message 101 and 0. */
+LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage);
+
+/* ------------------------------------------------------------------------
+ * Opening and closing a job
+ * ------------------------------------------------------------------------ */
+
+/* Opens a job on port selection 0..6 or 10..13 of the port library
+   (0: file, "-" for standard output; 1..3 parallel; 4..6 serial; 10 raw
+   device; 11 USB; 12 print queue; 13 network "host[:port]"). filename is
+   passed to the port library as it is (it may be null where the selection
+   needs no name). Result: 0; 2041 for another selection; 2042 or 2045 when
+   memory runs out; 2043 when the port library cannot be loaded; otherwise
+   the port library's non-zero open result (message 115). */
+LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename);
+
+/* Opens a job by port type: 0 file (filename), 1 serial port number nPort,
+   2 port selection nPort of K_CreatePrn, 3 raw device (filename), 4 USB
+   (filename: device number or path), 5 network (filename: "host[:port]"),
+   6 print queue (filename). Another type opens nothing and returns 0.
+   Results as K_CreatePrn. */
+LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filename);
+
+/* Closes the port and releases everything the job holds; whatever was not
+   sent is discarded. Harmless without an open job. */
+LQRX_API void LQRX_CALL K_ClosePrn(void);
+
+/* Switches the port library's progress display (nShow 0 off, else on), now
+   and at every later open. Result 0. */
+LQRX_API int LQRX_CALL K_Set_ProcessDlg(int nShow);
+
+/* Switches the port library's own error reports (nShow 0 off, else on).
+   The library's messages are not affected. Result 0. */
+LQRX_API int LQRX_CALL K_Set_ErrorDlg(int nShow);
+
+/* Sets the port's read total constant (first) and write total constant
+   (second), in milliseconds, for the next open. Initially 0 and 30000. */
+LQRX_API void LQRX_CALL K_Set_CommTimeout(int first, int second);
+
+/* Writes the two time-outs of K_Set_CommTimeout through first and second,
+   each only when it is not null. */
+LQRX_API void LQRX_CALL K_Get_CommTimeout(int* first, int* second);
+
+/* Sets the host's serial port through the port library: baud index 0..15,
+   byte size 0, 7 or 8, parity 0..2, stop bits 0..2, nDsr, nCts and nXonXoff
+   0 or 1. Result: the port library's result (0 success), 2601 (message 101)
+   for a value out of range, 2043 when the port library cannot be loaded. */
+LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nParity,
+                                           int nStopBits, int nDsr, int nCts, int nXonXoff);
+
+/* ------------------------------------------------------------------------
+ * Printing and raw data
+ * ------------------------------------------------------------------------ */
+
+/* Closes the label and sends the whole job (queued data, label header,
+   fields, trailer) in one write. width 1..2 and height 1..3 go to the size
+   record, copies 1..9999 and amount 1..99 to the quantity and amount
+   records. Result: 0; 1000 when the port took less than the whole job (the
+   job is kept and sent again by the next print); 2301 (message 101) for a
+   value out of range, without an open job, or when the size record does not
+   fit the label header; 3070 when memory runs out (nothing changes). */
+LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount);
+
+/* IsImmediate 0 queues length bytes of pbuf to go out ahead of the next
+   label; otherwise they are written to the port at once (label number 1).
+   Result: 0; 1000 when the port took fewer bytes; 2740 (message 101) for a
+   null pbuf or, when queueing, without an open job; 3070 when memory runs
+   out (nothing is queued). */
+LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, unsigned int length);
+
+/* Reads up to length bytes from the port into pbuf, waiting up to
+   dwTimeoutms milliseconds for them (at least one read is made). Never
+   writes past length. Result: the number of bytes read; 0 (message 101) for
+   a null pbuf. */
+LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms);
+
+/* Queues data to go out ahead of the next label: Type 0 the text Source,
+   Type 1 the whole content of the file named Source. Result: 0; 2221
+   (message 101) for another Type, a null or empty Source, or without an
+   open job; 2222 (message 103) when the file cannot be opened or read; 2223
+   (message 102, always shown) when memory runs out; 3070 when the job
+   buffer cannot grow. */
+LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LQRX_H */

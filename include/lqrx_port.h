@@ -1,0 +1,105 @@
+/*
+ * lqrx_port.h - the port library interface of liblqrx.
+ *
+ * liblqrx hands every byte for the printer to a port library and reads the
+ * printer's answers through it. The default one, liblqrxport.so, is part of
+ * this project; any shared library that exports the functions below under
+ * these names can replace it (LQRX_PORT_LIBRARY names the one to load).
+ *
+ * One port is open at a time. Opening a port closes the one that was open.
+ *
+ * Selections of PortOpen in the default port library:
+ *   0       a file, created or truncated at open, every write appended;
+ *           the name "-" is standard output
+ *   1..3    parallel port 1..3 (/dev/lp0../dev/lp2, or the device path in name)
+ *   4..6    serial port 1..3 (/dev/ttyS0../dev/ttyS2, or the device path in name)
+ *   10      a raw device or FIFO (name: its path)
+ *   11      a USB printer of the USB list (name: device number, 1 first, or path)
+ *   12      a print queue of the host's spooler, raw (name: the queue)
+ *   13      a network printer, raw TCP (name: "host" or "host:port", port 9100)
+ */
+#ifndef LQRX_PORT_H
+#define LQRX_PORT_H
+
+#if defined(_WIN32)
+#  if defined(LQRX_PORT_BUILDING)
+#    define LQRX_PORT_API __declspec(dllexport)
+#  else
+#    define LQRX_PORT_API __declspec(dllimport)
+#  endif
+#else
+#  define LQRX_PORT_API __attribute__((visibility("default")))
+#endif
+
+/* Results of PortOpen and PortOpenNumber in the default port library. */
+enum LqrxPortResult {
+    LQRX_PORT_OK = 0,
+    LQRX_PORT_BAD_SELECTION = 1,   /* a selection the library does not know */
+    LQRX_PORT_NO_NAME = 2,         /* the selection needs a name and got none */
+    LQRX_PORT_CANNOT_OPEN = 3,     /* the port exists but cannot be opened */
+    LQRX_PORT_NOT_AVAILABLE = 4    /* the library has no such port on this host */
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opens port selection with name (may be null where none is needed).
+   r1..r7 are 0 and last is 1 in every call of liblqrx; they are reserved.
+   Result 0 when open, otherwise non-zero and nothing is open. */
+LQRX_PORT_API int PortOpen(int selection, const char* name, int r1, int r2, int r3, int r4, int r5,
+                           int r6, int r7, int last);
+
+/* Closes the open port; harmless when none is open. */
+LQRX_PORT_API void PortClose(void);
+
+/* Writes length bytes. label_number identifies the label (1 for immediate
+   data); write_mode 1 is used for parallel ports, 0 for all others.
+   Result: the number of bytes the port took (length when all of them). */
+LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length,
+                            const unsigned char* bytes, int write_mode);
+
+/* Reads what the port has, at most room bytes. Result: bytes placed. */
+LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room);
+
+/* Time-outs in milliseconds: read interval, read total per byte, read total
+   constant, write total per byte, write total constant. They apply to the
+   ports opened afterwards. */
+LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant,
+                                   int write_multiplier, int write_constant);
+
+/* Switch the port library's error reports and progress display. */
+LQRX_PORT_API void PortErrorDialogOn(void);
+LQRX_PORT_API void PortErrorDialogOff(void);
+LQRX_PORT_API void PortProcessDialogOn(void);
+LQRX_PORT_API void PortProcessDialogOff(void);
+
+/* Serial settings for the open serial port and the next one opened.
+   Result 0 when they are taken. */
+LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr,
+                                int cts, int xon_xoff);
+
+/* Opens serial port number (1 = /dev/ttyS0). Arguments and result as PortOpen. */
+LQRX_PORT_API int PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
+                                 int last);
+
+/* USB printers: the count, and with index -1 the list of all names, or the
+   name or device path of printer index (0 first). Result: the text's length
+   without its NUL; with a buffer, at most size bytes are written, the NUL
+   included. */
+LQRX_PORT_API int PortUsbCount(void);
+LQRX_PORT_API int PortUsbName(int index, char* buffer, int size);
+LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size);
+
+/* Network printers: the count; the text that selection 13 opens for printer
+   index, in buffer of size bytes; the list (index -1) or one entry, as
+   PortUsbName. */
+LQRX_PORT_API int PortNetCount(void);
+LQRX_PORT_API void PortNetName(int index, char* buffer, int size);
+LQRX_PORT_API int PortNetList(int index, char* buffer, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LQRX_PORT_H */

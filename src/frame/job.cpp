@@ -1,0 +1,145 @@
+// Opening and closing a job, and the settings of how ports are opened.
+#include "frame/export.h"
+#include "platform/port_library.h"
+
+using namespace lqrx;
+
+namespace {
+
+constexpr Export kCreatePrn{"K_CreatePrn()"};
+constexpr Export kCreatePort{"K_CreatePort()"};
+constexpr Export kClosePrn{"K_ClosePrn()"};
+constexpr Export kProcessDlg{"K_Set_ProcessDlg()"};
+constexpr Export kErrorDlg{"K_Set_ErrorDlg()"};
+constexpr Export kPrncomportPC{"K_Set_Prncomport_PC()"};
+
+// The port library, or message 115 and null.
+const port::Api* PortLibraryFor(const Export& ex) {
+    const port::Api* api = port::Get();
+    if (!api) Report(LQRX_MSG_PORT_OPEN, ex.caption());
+    return api;
+}
+
+// The fixed buffers of the new job, the seed of its header and the port's
+// time-outs. 0, 2042 or 2045.
+int AllocateBuffers(const Export& ex, const port::Api& api) {
+    JobState& job = Job();
+    if (!job.FieldBuffer.allocate(LQRX_FIELD_BUFFER_SIZE)) return ex.Refuse(LQRX_OPEN_NO_FIELD_BUFFER, LQRX_MSG_MEMORY);
+    if (!job.LabelHeader.allocate(LQRX_LABEL_HEADER_SIZE)) return ex.Refuse(LQRX_OPEN_NO_LABEL_HEADER, LQRX_MSG_MEMORY);
+    ReseedLabelHeader();
+    const int* t = job.PortTimeouts;
+    api.SetTimeouts(t[0], t[1], t[2], t[3], t[4]);
+    return LQRX_OK;
+}
+
+// The progress display follows the switch after every open, whatever the open
+// gave; a failed open is reported with message 115.
+int FinishOpen(const Export& ex, const port::Api& api, int opened) {
+    if (Job().ProcessDialogSwitch != 0)
+        api.ProcessDialogOn();
+    else
+        api.ProcessDialogOff();
+    if (opened != 0) return ex.Refuse(opened, LQRX_MSG_PORT_OPEN);
+    return LQRX_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename) {
+    kCreatePrn.Trace().Int("selection", selection).Text("filename", filename);
+    JobReset();
+    Job().PortSelection = selection;
+    if (selection < 0 || selection > 13 || (selection > 6 && selection < 10))
+        return kCreatePrn.Refuse(LQRX_CREATEPRN_SELECTION);
+    const port::Api* api = PortLibraryFor(kCreatePrn);
+    if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
+    if (int rc = AllocateBuffers(kCreatePrn, *api)) return rc;
+    int opened = api->Open(selection, filename, 0, 0, 0, 0, 0, 0, 0, 1);
+    return FinishOpen(kCreatePrn, *api, opened);
+}
+
+LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filename) {
+    kCreatePort.Trace().Int("nPortType", nPortType).Int("nPort", nPort).Text("filename", filename);
+    JobReset();
+    const port::Api* api = PortLibraryFor(kCreatePort);
+    if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
+    if (int rc = AllocateBuffers(kCreatePort, *api)) return rc;
+    int opened;
+    switch (nPortType) {
+    case 0: opened = api->Open(0, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 1: opened = api->OpenNumber(nPort, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 2: opened = api->Open(nPort, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 3: opened = api->Open(10, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 4: opened = api->Open(11, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 5: opened = api->Open(13, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 6: opened = api->Open(12, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    default: return LQRX_OK;  // an unknown type opens nothing and keeps the selection
+    }
+    // The selection kept decides the write mode: 4 (mode 0) for port type 2,
+    // 1 (mode 1) for every other type, whatever selection was opened.
+    Job().PortSelection = nPortType == 2 ? 4 : 1;
+    return FinishOpen(kCreatePort, *api, opened);
+}
+
+LQRX_API void LQRX_CALL K_ClosePrn(void) {
+    kClosePrn.Trace();
+    if (const port::Api* api = port::IfLoaded()) api->Close();
+    ReleaseJob();
+}
+
+LQRX_API int LQRX_CALL K_Set_ProcessDlg(int nShow) {
+    kProcessDlg.Trace().Int("nShow", nShow);
+    if (const port::Api* api = port::Get()) {
+        if (nShow != 0)
+            api->ProcessDialogOn();
+        else
+            api->ProcessDialogOff();
+    }
+    Job().ProcessDialogSwitch = nShow;
+    return LQRX_OK;
+}
+
+LQRX_API int LQRX_CALL K_Set_ErrorDlg(int nShow) {
+    kErrorDlg.Trace().Int("nShow", nShow);
+    if (const port::Api* api = port::Get()) {
+        if (nShow != 0)
+            api->ErrorDialogOn();
+        else
+            api->ErrorDialogOff();
+    }
+    return LQRX_OK;
+}
+
+LQRX_API void LQRX_CALL K_Set_CommTimeout(int first, int second) {
+    Job().PortTimeouts[2] = first;
+    Job().PortTimeouts[4] = second;
+}
+
+LQRX_API void LQRX_CALL K_Get_CommTimeout(int* first, int* second) {
+    if (first) *first = Job().PortTimeouts[2];
+    if (second) *second = Job().PortTimeouts[4];
+}
+
+LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nParity, int nStopBits, int nDsr,
+                                           int nCts, int nXonXoff) {
+    kPrncomportPC.Trace()
+        .Int("nBaudRate", nBaudRate)
+        .Int("nByteSize", nByteSize)
+        .Int("nParity", nParity)
+        .Int("nStopBits", nStopBits)
+        .Int("nDsr", nDsr)
+        .Int("nCts", nCts)
+        .Int("nXonXoff", nXonXoff);
+    auto u = [](int v) { return static_cast<unsigned>(v); };
+    bool byte_size_ok = nByteSize == 0 || nByteSize == 7 || nByteSize == 8;
+    if (u(nBaudRate) > 15 || u(nParity) > 2 || !byte_size_ok || u(nStopBits) > 2 || u(nXonXoff) > 1 ||
+        u(nDsr) > 1 || u(nCts) > 1)
+        return kPrncomportPC.Refuse(LQRX_PRNCOMPORT_PC_ARGUMENT);
+    const port::Api* api = port::Get();
+    if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
+    return api->SetSerial(nBaudRate, nByteSize, nParity, nStopBits, nDsr, nCts, nXonXoff);
+}
+
+}  // extern "C"

@@ -1,0 +1,165 @@
+#include "frame/job_state.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "frame/messages.h"
+
+namespace lqrx {
+
+char LineBuffer[LQRX_LINE_BUFFER_SIZE];
+
+namespace {
+JobState g_job;
+int g_fail_allocations = 0;
+}  // namespace
+
+JobState& Job() { return g_job; }
+
+void* Allocate(std::size_t size) {
+    if (g_fail_allocations > 0) {
+        --g_fail_allocations;
+        return nullptr;
+    }
+    return std::malloc(size ? size : 1);
+}
+
+void Deallocate(void* block) { std::free(block); }
+
+void GrowBuffer::release() {
+    Deallocate(block);
+    block = nullptr;
+    length = 0;
+    capacity = 0;
+    reserved = 0;
+}
+
+bool FixedBuffer::allocate(uint32_t size) {
+    release();
+    block = static_cast<unsigned char*>(Allocate(size));
+    if (!block) return false;
+    capacity = size;
+    length = 0;
+    return true;
+}
+
+void FixedBuffer::release() {
+    Deallocate(block);
+    block = nullptr;
+    capacity = 0;
+}
+
+int ReportNoBufferMemory() {
+    Report(LQRX_MSG_MEMORY, "On_WriteToBuffer()");
+    return LQRX_WRITE_TO_BUFFER_MEMORY;
+}
+
+int On_WriteToBuffer(GrowBuffer& buf, uint32_t addition) {
+    // Lengths are 32-bit counts: a piece that would pass them cannot be held.
+    if (addition > UINT32_MAX - buf.length) return ReportNoBufferMemory();
+    const uint32_t needed = buf.length + addition;
+    if (needed <= buf.capacity) return 0;
+    if (needed <= buf.reserved) {
+        buf.capacity = needed;
+        return 0;
+    }
+    // Reserve geometrically behind the exact-fit capacity.
+    uint64_t reserve = static_cast<uint64_t>(buf.reserved) * 2;
+    if (reserve < needed) reserve = needed;
+    if (reserve < 256) reserve = 256;
+    if (reserve > UINT32_MAX) reserve = UINT32_MAX;
+    auto* block = static_cast<unsigned char*>(Allocate(static_cast<std::size_t>(reserve)));
+    if (!block && reserve > needed) {
+        reserve = needed;
+        block = static_cast<unsigned char*>(Allocate(needed));
+    }
+    if (!block) return ReportNoBufferMemory();
+    if (buf.block && buf.length) std::memcpy(block, buf.block, buf.length);
+    Deallocate(buf.block);
+    buf.block = block;
+    buf.capacity = needed;
+    buf.reserved = static_cast<uint32_t>(reserve);
+    return 0;
+}
+
+namespace {
+int Append(GrowBuffer& buf, const void* bytes, uint32_t count) {
+    if (int rc = On_WriteToBuffer(buf, count)) return rc;
+    if (count) {
+        std::memcpy(buf.block + buf.length, bytes, count);
+        buf.length += count;
+    }
+    return 0;
+}
+
+bool AppendFixed(FixedBuffer& buf, uint32_t count) {
+    if (!buf.block || count > buf.capacity - buf.length) return false;
+    std::memcpy(buf.block + buf.length, LineBuffer, count);
+    buf.length += count;
+    return true;
+}
+}  // namespace
+
+int AppendToJob(const void* bytes, uint32_t count) { return Append(g_job.JobBuffer, bytes, count); }
+int AppendToScratch(const void* bytes, uint32_t count) {
+    return Append(g_job.ScratchBuffer, bytes, count);
+}
+
+bool AppendToFields(uint32_t count) { return AppendFixed(g_job.FieldBuffer, count); }
+bool AppendToHeader(uint32_t count) { return AppendFixed(g_job.LabelHeader, count); }
+
+void ReseedLabelHeader() {
+    std::memcpy(g_job.LabelHeader.block, kLabelStart, 4);
+    g_job.LabelHeader.length = 4;
+}
+
+void CloseChineseFonts() {
+    for (auto& file : g_job.ChineseFonts) {
+        if (file) std::fclose(file);
+        file = nullptr;
+    }
+}
+
+void ReleasePrinterDC() {
+    if (g_job.PrinterDC && !g_job.PrinterDCSupplied && g_job.PrinterDCRelease)
+        g_job.PrinterDCRelease(g_job.PrinterDC);
+    g_job.PrinterDC = nullptr;
+    g_job.PrinterDCRelease = nullptr;
+}
+
+void JobReset() {
+    JobState& j = g_job;
+    // A job opened over another one gives back what the earlier job held:
+    // the font files and a device context the library created.
+    ReleasePrinterDC();
+    CloseChineseFonts();
+    j.PrinterDCSupplied = 0;
+    j.BmpSaveSwitch = 0;
+    j.LabelCounter = 0;
+    j.JobBuffer.release();
+    j.ScratchBuffer.release();
+    j.FieldBuffer.length = 0;
+}
+
+void ReleaseJob() {
+    JobState& j = g_job;
+    j.JobBuffer.release();
+    j.ScratchBuffer.release();
+    j.FieldBuffer.release();
+    j.LabelHeader.release();
+    CloseChineseFonts();
+    ReleasePrinterDC();
+}
+
+namespace testing {
+void FailAllocations(int count) { g_fail_allocations = count; }
+
+void ResetJobState() {
+    ReleaseJob();
+    g_job = JobState{};
+    g_fail_allocations = 0;
+}
+}  // namespace testing
+
+}  // namespace lqrx

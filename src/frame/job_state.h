@@ -1,0 +1,123 @@
+// The one job of the process: process-wide settings, job fields and the five
+// buffers, with the operations that append to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "lqrx.h"
+
+namespace lqrx {
+
+// A buffer that grows as needed. `capacity` follows the exact-fit rule: it is
+// always the largest length the buffer had to hold. The storage behind it is
+// reserved geometrically (`reserved` bytes), so that n small appends cost
+// time linear in n while the reported capacity stays exact.
+struct GrowBuffer {
+    unsigned char* block = nullptr;
+    uint32_t length = 0;
+    uint32_t capacity = 0;
+    uint32_t reserved = 0;
+
+    void release();
+};
+
+// A buffer of fixed capacity, allocated when a job is opened.
+struct FixedBuffer {
+    unsigned char* block = nullptr;
+    uint32_t length = 0;
+    uint32_t capacity = 0;
+
+    bool allocate(uint32_t size);
+    void release();
+    uint32_t room() const { return block ? capacity - length : 0; }
+};
+
+// Who releases a rendering device context that the library created.
+using DeviceContextRelease = void (*)(void* dc);
+
+constexpr int kChineseFontFiles = 7;
+
+struct CutRecordText {
+    int flag = 0;
+    char text[12] = {};
+};
+
+struct JobState {
+    // Process-wide settings: set once when the library is loaded.
+    int ErrorDialogSwitch = 1;
+    int ProcessDialogSwitch = 1;
+    int LibraryVersion = LQRX_VERSION_NUMBER;
+    int PortTimeouts[5] = {0, 0, 0, 1000, 30000};
+    int LogicMode = 0;
+    CutRecordText CutRecord;
+    int UsbDeviceCount = 0;
+    int NetPrinterCount = 0;
+    char VersionText[32] = {};
+    const char* BmpSaveName = nullptr;
+    int UniBCall = 0;
+
+    // Job fields: reset when a job is opened.
+    int PortSelection = 0;
+    uint16_t LabelCounter = 0;
+    void* PrinterDC = nullptr;
+    int PrinterDCSupplied = 0;
+    DeviceContextRelease PrinterDCRelease = nullptr;
+    int BmpSaveSwitch = 0;
+    std::FILE* ChineseFonts[kChineseFontFiles] = {};
+
+    FixedBuffer LabelHeader;
+    FixedBuffer FieldBuffer;
+    GrowBuffer JobBuffer;
+    GrowBuffer ScratchBuffer;
+
+    // 1 for parallel ports (selections 1 to 3), 0 for all others.
+    int WriteMode() const { return PortSelection >= 1 && PortSelection <= 3 ? 1 : 0; }
+    // A job is open while its fixed buffers exist.
+    bool HasJob() const { return LabelHeader.block != nullptr && FieldBuffer.block != nullptr; }
+};
+
+JobState& Job();
+
+// The record being composed: NUL-terminated text of at most 2047 bytes.
+extern char LineBuffer[LQRX_LINE_BUFFER_SIZE];
+
+// Makes room for `addition` more bytes behind buf.length. Returns 0, or 3070
+// (after message 102 under "On_WriteToBuffer()") when no memory is left; then
+// the buffer is unchanged. Copies nothing and leaves the length alone.
+int On_WriteToBuffer(GrowBuffer& buf, uint32_t addition);
+// Message 102 under "On_WriteToBuffer()" and 3070, for a piece that cannot be held.
+int ReportNoBufferMemory();
+
+int AppendToJob(const void* bytes, uint32_t count);
+int AppendToScratch(const void* bytes, uint32_t count);
+
+// Append the composed text of the LineBuffer (its first `count` bytes for the
+// header). They return false and append nothing when the piece does not fit
+// or no job is open.
+[[nodiscard]] bool AppendToFields(uint32_t count);
+[[nodiscard]] bool AppendToHeader(uint32_t count);
+
+// The seed of every label header: STX "L" CR LF.
+inline constexpr char kLabelStart[] = "\x02L\r\n";
+void ReseedLabelHeader();
+
+// Steps of opening and closing a job.
+void JobReset();
+void ReleaseJob();
+void CloseChineseFonts();
+void ReleasePrinterDC();
+
+// Allocation used by the buffers, so that tests can make it fail.
+void* Allocate(std::size_t size);
+void Deallocate(void* block);
+
+namespace testing {
+// The next `count` allocations of the buffers fail (0 turns that off).
+void FailAllocations(int count);
+// Puts every field of the job state back to its load-time value.
+void ResetJobState();
+}  // namespace testing
+
+}  // namespace lqrx

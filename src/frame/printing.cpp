@@ -1,0 +1,143 @@
+// Printing the label, and raw data to and from the printer.
+#include "frame/printing.h"
+
+#include "frame/export.h"
+#include "platform/platform.h"
+#include "platform/port_library.h"
+
+using namespace lqrx;
+
+namespace {
+constexpr Export kPrintOut{"K_Print_Out()"};
+constexpr Export kWriteData{"K_WriteData()"};
+constexpr Export kReadData{"K_ReadData()"};
+constexpr Export kInitialSetting{"K_Initial_Setting()"};
+
+// Bytes of the trailer: "^nn" CR LF "Qnnnn" CR LF, the cut record, "E" CR LF.
+uint32_t ComposeTrailer(char* out, int copies, int amount) {
+    uint32_t n = 0;
+    out[n++] = '^';
+    n += static_cast<uint32_t>(ZeroPad2(amount, out + n));
+    out[n++] = '\r';
+    out[n++] = '\n';
+    out[n++] = 'Q';
+    n += static_cast<uint32_t>(ZeroPad4(copies, out + n));
+    out[n++] = '\r';
+    out[n++] = '\n';
+    const CutRecordText& cut = Job().CutRecord;
+    if (cut.flag == 1)
+        for (const char* c = cut.text; *c && c < cut.text + sizeof cut.text; ++c) out[n++] = *c;
+    out[n++] = 'E';
+    out[n++] = '\r';
+    out[n++] = '\n';
+    return n;
+}
+
+int LabelWrite(uint16_t label, const unsigned char* bytes, uint32_t length) {
+    const port::Api* api = port::Get();
+    return api ? api->Write(label, length, bytes, Job().WriteMode()) : 0;
+}
+}  // namespace
+
+namespace lqrx {
+
+int CloseLabel(int width, int height, int copies, int amount, std::string_view lead) {
+    JobState& job = Job();
+    Line line;
+    line.Put(lead).Put('D').Dec(static_cast<unsigned>(width)).Dec(static_cast<unsigned>(height)).Crlf();
+    if (!line.ok() || line.size() > job.LabelHeader.room()) return kCloseLabelDoesNotFit;
+
+    char trailer[40];
+    const uint32_t trailer_length = ComposeTrailer(trailer, copies, amount);
+    // Room for the whole label is made at once, so that a lack of memory
+    // leaves the job as it was instead of sending a label with parts missing.
+    const uint64_t label_length =
+        uint64_t{job.LabelHeader.length} + line.size() + job.FieldBuffer.length + trailer_length;
+    if (label_length > UINT32_MAX - job.JobBuffer.length)
+        return ReportNoBufferMemory();
+    if (int rc = On_WriteToBuffer(job.JobBuffer, static_cast<uint32_t>(label_length))) return rc;
+
+    (void)AppendToHeader(line.size());
+    AppendToJob(job.LabelHeader.block, job.LabelHeader.length);
+    AppendToJob(job.FieldBuffer.block, job.FieldBuffer.length);
+    AppendToJob(trailer, trailer_length);
+
+    ++job.LabelCounter;
+    const int written = LabelWrite(job.LabelCounter, job.JobBuffer.block, job.JobBuffer.length);
+    if (written < 0 || static_cast<uint32_t>(written) != job.JobBuffer.length) return LQRX_SHORT_WRITE;
+
+    job.JobBuffer.length = 0;
+    job.FieldBuffer.length = 0;
+    ReseedLabelHeader();
+    return LQRX_OK;
+}
+
+}  // namespace lqrx
+
+extern "C" {
+
+LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount) {
+    kPrintOut.Trace().Int("width", width).Int("height", height).Int("copies", copies).Int("amount", amount);
+    if (copies < 1 || copies > LQRX_MAX_COPIES || amount < 1 || amount > LQRX_MAX_AMOUNT || width < 1 ||
+        width > 2 || height < 1 || height > 3)
+        return kPrintOut.Refuse(LQRX_PRINT_OUT_ARGUMENT);
+    if (int rc = kPrintOut.RequireJob(LQRX_PRINT_OUT_ARGUMENT)) return rc;
+    static constexpr std::string_view kLead[] = {"", "A1\r\n", "A2\r\n"};
+    const int logic = Job().LogicMode;
+    int rc = CloseLabel(width, height, copies, amount, kLead[logic >= 0 && logic <= 2 ? logic : 0]);
+    if (rc == kCloseLabelDoesNotFit) return kPrintOut.Refuse(LQRX_PRINT_OUT_ARGUMENT);
+    return rc;
+}
+
+LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, unsigned int length) {
+    kWriteData.Trace().Int("IsImmediate", IsImmediate).Unsigned("length", length).Bytes("pbuf", pbuf, length);
+    if (!pbuf) return kWriteData.Refuse(LQRX_WRITE_DATA_ARGUMENT);
+    if (IsImmediate != 0) {
+        int written = LabelWrite(1, pbuf, length);
+        return written >= 0 && static_cast<unsigned>(written) == length ? LQRX_OK : LQRX_SHORT_WRITE;
+    }
+    if (int rc = kWriteData.RequireJob(LQRX_WRITE_DATA_ARGUMENT)) return rc;
+    return AppendToJob(pbuf, length);
+}
+
+LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms) {
+    kReadData.Trace().Address("pbuf", pbuf).Unsigned("length", length).Unsigned("dwTimeoutms", dwTimeoutms);
+    if (!pbuf) return static_cast<unsigned>(kReadData.Refuse(0));
+    const uint32_t start = platform::TickCount();
+    unsigned int count = 0;
+    if (length == 0) return 0;
+    const port::Api* api = port::Get();
+    if (!api) return 0;
+    auto* bytes = static_cast<unsigned char*>(pbuf);
+    for (;;) {
+        int got = api->Read(bytes + count, length - count);
+        // Never trust a count that passes the room it was given.
+        if (got > 0) count += static_cast<unsigned>(got) < length - count ? static_cast<unsigned>(got) : length - count;
+        if (count == length) break;
+        platform::SleepMilliseconds(1);
+        if (static_cast<uint32_t>(platform::TickCount() - start) >= dwTimeoutms) break;
+    }
+    return count;
+}
+
+LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source) {
+    kInitialSetting.Trace().Int("Type", static_cast<int>(Type)).Text("Source", Source);
+    if (Type > 1 || !Source || !*Source) return kInitialSetting.Refuse(LQRX_INITIAL_SETTING_ARGUMENT);
+    if (int rc = kInitialSetting.RequireJob(LQRX_INITIAL_SETTING_ARGUMENT)) return rc;
+    if (Type == 0) return AppendToJob(Source, static_cast<uint32_t>(std::char_traits<char>::length(Source)));
+
+    unsigned char* block = nullptr;
+    std::size_t length = 0;
+    switch (platform::ReadWholeFile(Source, Allocate, Deallocate, &block, &length)) {
+    case platform::ReadResult::CannotOpen: return kInitialSetting.Refuse(LQRX_INITIAL_SETTING_OPEN, LQRX_MSG_FILE_OPEN);
+    case platform::ReadResult::NoMemory:
+        ReportAlways(LQRX_MSG_MEMORY, kInitialSetting.caption());
+        return LQRX_INITIAL_SETTING_MEMORY;
+    case platform::ReadResult::Ok: break;
+    }
+    int rc = length > UINT32_MAX ? ReportNoBufferMemory() : AppendToJob(block, static_cast<uint32_t>(length));
+    Deallocate(block);
+    return rc;
+}
+
+}  // extern "C"

@@ -1,0 +1,35 @@
+// What the library takes from the operating system: clocks, files, the
+// command log file and the loading of shared libraries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lqrx::platform {
+
+// Milliseconds of a monotonic clock, wrapping at 2^32.
+uint32_t TickCount();
+// Nanoseconds of a monotonic clock.
+uint64_t MonotonicNanoseconds();
+void SleepMilliseconds(unsigned ms);
+
+// The command log: opened for appending only when it exists, is a regular
+// file owned by the calling user and is not a symbolic link. Returns a
+// handle (>= 0) or -1.
+int OpenCommandLog(const char* path);
+// Appends all bytes; failures are ignored (tracing never fails a call).
+void AppendAndClose(int handle, const char* bytes, std::size_t count);
+
+// The whole content of a file in one block from `allocate`.
+enum class ReadResult { Ok, CannotOpen, NoMemory };
+ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void (*release)(void*),
+                         unsigned char** block, std::size_t* length);
+
+// Shared libraries.
+void* LoadLibrary(const char* path);
+void* FindSymbol(void* library, const char* name);
+// The directory (with its trailing separator) of the file that holds `address`,
+// or an empty text.
+bool DirectoryOfCode(const void* address, char* out, std::size_t room);
+
+}  // namespace lqrx::platform

@@ -1,0 +1,69 @@
+#include "platform/port_library.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace lqrx::port {
+
+namespace {
+
+Api g_api;
+bool g_loaded = false;
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& slot) {
+    slot = reinterpret_cast<F>(platform::FindSymbol(library, name));
+    return slot != nullptr;
+}
+
+bool ResolveAll(void* library, Api& api) {
+    return Resolve(library, "PortOpen", api.Open) && Resolve(library, "PortClose", api.Close) &&
+           Resolve(library, "PortWrite", api.Write) && Resolve(library, "PortRead", api.Read) &&
+           Resolve(library, "PortSetTimeouts", api.SetTimeouts) &&
+           Resolve(library, "PortErrorDialogOn", api.ErrorDialogOn) &&
+           Resolve(library, "PortErrorDialogOff", api.ErrorDialogOff) &&
+           Resolve(library, "PortProcessDialogOn", api.ProcessDialogOn) &&
+           Resolve(library, "PortProcessDialogOff", api.ProcessDialogOff) &&
+           Resolve(library, "PortSetSerial", api.SetSerial) &&
+           Resolve(library, "PortOpenNumber", api.OpenNumber) &&
+           Resolve(library, "PortUsbCount", api.UsbCount) && Resolve(library, "PortUsbName", api.UsbName) &&
+           Resolve(library, "PortUsbPath", api.UsbPath) && Resolve(library, "PortNetCount", api.NetCount) &&
+           Resolve(library, "PortNetName", api.NetName) && Resolve(library, "PortNetList", api.NetList);
+}
+
+constexpr char kDefaultName[] = "liblqrxport.so";
+
+void* LoadByRules() {
+    const char* chosen = std::getenv("LQRX_PORT_LIBRARY");
+    if (chosen && *chosen) return platform::LoadLibrary(chosen);  // never replaced by another
+    char directory[4096];
+    if (platform::DirectoryOfCode(reinterpret_cast<const void*>(&Get), directory, sizeof directory)) {
+        std::string beside = std::string(directory) + kDefaultName;
+        if (void* library = platform::LoadLibrary(beside.c_str())) return library;
+    }
+    return platform::LoadLibrary(kDefaultName);
+}
+
+}  // namespace
+
+const Api* Get() {
+    if (g_loaded) return &g_api;
+    void* library = LoadByRules();
+    if (!library) return nullptr;
+    Api api{};
+    if (!ResolveAll(library, api)) return nullptr;
+    g_api = api;
+    g_loaded = true;
+    return &g_api;
+}
+
+const Api* IfLoaded() { return g_loaded ? &g_api : nullptr; }
+
+namespace testing {
+void Forget() { g_loaded = false; }
+}  // namespace testing
+
+}  // namespace lqrx::port

@@ -1,0 +1,138 @@
+// The POSIX side of the platform layer.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace lqrx::platform {
+
+uint64_t MonotonicNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint32_t TickCount() { return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000u); }
+
+void SleepMilliseconds(unsigned ms) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+int OpenCommandLog(const char* path) {
+    // O_NONBLOCK keeps a FIFO planted at the path from blocking the call; the
+    // checks below refuse anything but a regular file of our own.
+    int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void AppendAndClose(int handle, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = write(handle, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    close(handle);
+}
+
+ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void (*release)(void*),
+                         unsigned char** block, std::size_t* length) {
+    *block = nullptr;
+    *length = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::CannotOpen;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return ReadResult::CannotOpen;
+    }
+    // Files whose size is not known in advance (pipes, /proc) are read in
+    // growing steps; regular files in one block of their size.
+    std::size_t room = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 4096;
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > SIZE_MAX / 2) {
+        close(fd);
+        return ReadResult::NoMemory;
+    }
+    auto* data = static_cast<unsigned char*>(allocate(room));
+    if (!data) {
+        close(fd);
+        return ReadResult::NoMemory;
+    }
+    std::size_t used = 0;
+    for (;;) {
+        if (used == room) {
+            // Full: a probe read tells whether the file has more (it grew,
+            // or its size was not known) before anything is reallocated.
+            unsigned char probe[4096];
+            ssize_t n = read(fd, probe, sizeof probe);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) break;
+            if (n < 0 || room > SIZE_MAX / 2) {
+                release(data);
+                close(fd);
+                return n < 0 ? ReadResult::CannotOpen : ReadResult::NoMemory;
+            }
+            std::size_t bigger = room < 4096 ? 8192 : room * 2;
+            auto* grown = static_cast<unsigned char*>(allocate(bigger));
+            if (!grown) {
+                release(data);
+                close(fd);
+                return ReadResult::NoMemory;
+            }
+            if (used) std::memcpy(grown, data, used);
+            std::memcpy(grown + used, probe, static_cast<std::size_t>(n));
+            used += static_cast<std::size_t>(n);
+            release(data);
+            data = grown;
+            room = bigger;
+            continue;
+        }
+        ssize_t n = read(fd, data + used, room - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            release(data);
+            close(fd);
+            return ReadResult::CannotOpen;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    *block = data;
+    *length = used;
+    return ReadResult::Ok;
+}
+
+void* LoadLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+
+void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+bool DirectoryOfCode(const void* address, char* out, std::size_t room) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return false;
+    const char* slash = std::strrchr(info.dli_fname, '/');
+    if (!slash) return false;
+    std::size_t n = static_cast<std::size_t>(slash - info.dli_fname) + 1;
+    if (n >= room) return false;
+    std::memcpy(out, info.dli_fname, n);
+    out[n] = '\0';
+    return true;
+}
+
+}  // namespace lqrx::platform
