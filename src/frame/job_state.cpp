@@ -13,16 +13,31 @@ char LineBuffer[LQRX_LINE_BUFFER_SIZE];
 namespace {
 JobState g_job;
 int g_fail_allocations = 0;
+int g_allocations_before_failing = 0;
 }  // namespace
 
 JobState& Job() { return g_job; }
 
-void* Allocate(std::size_t size) {
+bool FailThisAllocation() {
+    if (g_allocations_before_failing > 0) {
+        --g_allocations_before_failing;
+        return false;
+    }
     if (g_fail_allocations > 0) {
         --g_fail_allocations;
-        return nullptr;
+        return true;
     }
+    return false;
+}
+
+void* Allocate(std::size_t size) {
+    if (FailThisAllocation()) return nullptr;
     return std::malloc(size ? size : 1);
+}
+
+void* Reallocate(void* block, std::size_t size) {
+    if (FailThisAllocation()) return nullptr;
+    return std::realloc(block, size ? size : 1);
 }
 
 void Deallocate(void* block) { std::free(block); }
@@ -64,19 +79,18 @@ int On_WriteToBuffer(GrowBuffer& buf, uint32_t addition) {
         buf.capacity = needed;
         return 0;
     }
-    // Reserve geometrically behind the exact-fit capacity.
+    // Reserve geometrically behind the exact-fit capacity. realloc keeps
+    // large blocks in place (or remaps them) instead of copying them.
     uint64_t reserve = static_cast<uint64_t>(buf.reserved) * 2;
     if (reserve < needed) reserve = needed;
     if (reserve < 256) reserve = 256;
     if (reserve > UINT32_MAX) reserve = UINT32_MAX;
-    auto* block = static_cast<unsigned char*>(Allocate(static_cast<std::size_t>(reserve)));
+    auto* block = static_cast<unsigned char*>(Reallocate(buf.block, static_cast<std::size_t>(reserve)));
     if (!block && reserve > needed) {
         reserve = needed;
-        block = static_cast<unsigned char*>(Allocate(needed));
+        block = static_cast<unsigned char*>(Reallocate(buf.block, needed));
     }
     if (!block) return ReportNoBufferMemory();
-    if (buf.block && buf.length) std::memcpy(block, buf.block, buf.length);
-    Deallocate(buf.block);
     buf.block = block;
     buf.capacity = needed;
     buf.reserved = static_cast<uint32_t>(reserve);
@@ -153,12 +167,16 @@ void ReleaseJob() {
 }
 
 namespace testing {
-void FailAllocations(int count) { g_fail_allocations = count; }
+void FailAllocations(int count, int after) {
+    g_fail_allocations = count;
+    g_allocations_before_failing = after;
+}
 
 void ResetJobState() {
     ReleaseJob();
     g_job = JobState{};
     g_fail_allocations = 0;
+    g_allocations_before_failing = 0;
 }
 }  // namespace testing
 

@@ -111,11 +111,13 @@ void ReleasePrinterDC();
 
 // Allocation used by the buffers, so that tests can make it fail.
 void* Allocate(std::size_t size);
+// Like realloc: on failure the old block stays as it was.
+void* Reallocate(void* block, std::size_t size);
 void Deallocate(void* block);
 
 namespace testing {
-// The next `count` allocations of the buffers fail (0 turns that off).
-void FailAllocations(int count);
+// After `after` more allocations, the next `count` ones fail (0 turns that off).
+void FailAllocations(int count, int after = 0);
 // Puts every field of the job state back to its load-time value.
 void ResetJobState();
 }  // namespace testing

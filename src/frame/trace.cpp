@@ -14,7 +14,6 @@ constexpr uint64_t kRecheckNanoseconds = 1000000;  // look again after 1 ms
 struct LogState {
     bool absent_known = false;
     uint64_t checked_at = 0;
-    std::string path;
     std::string record;
 } g_log;
 
@@ -37,14 +36,14 @@ const char* CommandLogPath() {
 }
 
 TraceRecord::TraceRecord(const char* header) : fd_(-1), text_(nullptr) {
-    const char* path = CommandLogPath();
-    uint64_t now = platform::MonotonicNanoseconds();
-    if (g_log.absent_known && g_log.path == path && now - g_log.checked_at < kRecheckNanoseconds) return;
-    fd_ = platform::OpenCommandLog(path);
+    // While the log is known to be absent, neither the environment nor the
+    // file system is asked again for a millisecond.
+    const uint64_t now = platform::MonotonicNanoseconds();
+    if (g_log.absent_known && now - g_log.checked_at < kRecheckNanoseconds) return;
+    fd_ = platform::OpenCommandLog(CommandLogPath());
     if (fd_ < 0) {
         g_log.absent_known = true;
         g_log.checked_at = now;
-        g_log.path = path;
         return;
     }
     g_log.absent_known = false;

@@ -64,6 +64,10 @@ const Api* IfLoaded() { return g_loaded ? &g_api : nullptr; }
 
 namespace testing {
 void Forget() { g_loaded = false; }
+void Install(const Api& api) {
+    g_api = api;
+    g_loaded = true;
+}
 }  // namespace testing
 
 }  // namespace lqrx::port

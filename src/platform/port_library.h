@@ -37,6 +37,9 @@ namespace testing {
 // Forgets the loaded library (it stays mapped), so that the next call loads
 // again by the rules above.
 void Forget();
+// Uses `api` as the loaded port library (benchmarks and fuzz targets run
+// without a shared library of their own). The table must outlive its use.
+void Install(const Api& api);
 }  // namespace testing
 
 }  // namespace lqrx::port

@@ -1,0 +1,28 @@
+# The shared libraries export only their interface: K_ functions (and the
+# decorated K_Get_Graphic_ColorBMP_Mem) in liblqrx, Port functions in the
+# port library.
+function(check_exports file pattern)
+  execute_process(COMMAND nm -D --defined-only ${file} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${file}")
+  endif()
+  string(REPLACE "\n" ";" lines "${out}")
+  set(found 0)
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" symbol "${line}")
+    if(symbol STREQUAL "" OR symbol MATCHES "^_(init|fini|edata|end)$" OR symbol STREQUAL "__bss_start")
+      continue()
+    endif()
+    if(NOT symbol MATCHES "${pattern}")
+      message(FATAL_ERROR "${file} exports ${symbol}")
+    endif()
+    math(EXPR found "${found} + 1")
+  endforeach()
+  if(found EQUAL 0)
+    message(FATAL_ERROR "${file} exports nothing")
+  endif()
+  message(STATUS "${file}: ${found} exports")
+endfunction()
+
+check_exports(${LIB} "^(K_|_Z[0-9]+K_)")
+check_exports(${PORTLIB} "^Port")
