@@ -51,7 +51,8 @@
  * the interface and never change.
  * ------------------------------------------------------------------------ */
 
-/* Status codes, in the order of their blocks. */
+/* Status codes, in the order of their blocks. Each export owns a block;
+   internal steps that report in their own name own codes from 3000. */
 enum LqrxStatus {
     LQRX_OK = 0,
 
@@ -59,31 +60,156 @@ enum LqrxStatus {
        were sent. The job is kept and goes out with the next print. */
     LQRX_SHORT_WRITE = 1000,
 
+    /* K_Bar2d_Maxi, K_Bar2d_Maxi_Ori */
+    LQRX_MAXI_ARGUMENT = 2001,
+    LQRX_MAXI_MODE_A_NOT_NUMERIC = 2002,
+    LQRX_MAXI_MODE_C_NOT_NUMERIC = 2003,
+    LQRX_MAXI_MODE = 2004,
+    /* K_Bar2d_DataMatrix */
+    LQRX_DATAMATRIX_ARGUMENT = 2005,
+    LQRX_DATAMATRIX_NOT_NUMERIC = 2006,
+    LQRX_DATAMATRIX_MODE = 2007,
+    /* K_Bar2d_PDF417, K_Bar2d_PDF417_Ori */
+    LQRX_PDF417_ARGUMENT = 2021,
+    LQRX_PDF417_ROW = 2022,
+    LQRX_PDF417_NORMAL = 2023,
+    LQRX_PDF417_MODE_A_NOT_NUMERIC = 2024,
+    LQRX_PDF417_MODE_C_NOT_NUMERIC = 2025,
+    LQRX_PDF417_MODE = 2026,
+
     /* K_CreatePrn, K_CreatePort */
     LQRX_CREATEPRN_SELECTION = 2041,   /* selection outside 0..6 and 10..13 */
     LQRX_OPEN_NO_FIELD_BUFFER = 2042,  /* no memory for the field buffer */
     LQRX_OPEN_NO_PORT_LIBRARY = 2043,  /* the port library cannot be loaded */
     LQRX_OPEN_NO_LABEL_HEADER = 2045,  /* no memory for the label header */
 
+    LQRX_DEL_GRAPHIC_ARGUMENT = 2061,
+    LQRX_DRAW_BOX_ARGUMENT = 2081,
+    LQRX_DRAW_BOX_MODE = 2082,
+    LQRX_DRAW_DIAGONAL_ARGUMENT = 2101,
+    LQRX_DRAW_ELLIPSE_ARGUMENT = 2121,
+    LQRX_DRAW_LINE_ARGUMENT = 2141,
+    LQRX_DRAW_LINE_MODE = 2142,
+
+    /* K_Get_Graphic */
+    LQRX_GET_GRAPHIC_ARGUMENT = 2161,
+    LQRX_GET_GRAPHIC_OPEN = 2162,
+    LQRX_GET_GRAPHIC_FORMAT = 2163,
+    LQRX_GET_GRAPHIC_MEMORY = 2164,
+    /* K_Get_Graphic_ColorBMP, K_Get_Graphic_ColorBMPEx, K_Get_Graphic_ColorBMP_HBitmap */
+    LQRX_COLOR_BMP_ARGUMENT = 2181,
+    LQRX_COLOR_BMP_FORMAT = 2182,
+    /* K_Get_Graphic_ColorBMP_Mem */
+    LQRX_COLOR_BMP_MEM_ARGUMENT = 2201,
+    LQRX_COLOR_BMP_MEM_FORMAT = 2202,
+
     /* K_Initial_Setting */
     LQRX_INITIAL_SETTING_ARGUMENT = 2221,
     LQRX_INITIAL_SETTING_OPEN = 2222,
     LQRX_INITIAL_SETTING_MEMORY = 2223,
 
+    LQRX_LOAD_GRAPHIC_ARGUMENT = 2241,
+    LQRX_OPEN_CHINESE_FONT_ARGUMENT = 2261,
+
+    /* K_Print_Form */
+    LQRX_PRINT_FORM_ARGUMENT = 2281,
+    LQRX_PRINT_FORM_COMMAS = 2282,
+
     /* K_Print_Out */
     LQRX_PRINT_OUT_ARGUMENT = 2301,
 
-    /* K_Set_Prncomport_PC */
-    LQRX_PRNCOMPORT_PC_ARGUMENT = 2601,
+    /* K_Prn_Barcode: 2342..2366 are the data rules of the type letters */
+    LQRX_PRN_BARCODE_ARGUMENT = 2341,
+    LQRX_PRN_BARCODE_DATA_FIRST = 2342,
+    LQRX_PRN_BARCODE_DATA_LAST = 2366,
+    LQRX_PRN_BARCODE_TYPE = 2367,
+    LQRX_PRN_BARCODE_MODE_A_NOT_NUMERIC = 2368,
+    LQRX_PRN_BARCODE_MODE_C_NOT_NUMERIC = 2369,
+    LQRX_PRN_BARCODE_MODE = 2370,
 
-    /* K_Set_DebugDialog */
-    LQRX_DEBUG_DIALOG_ARGUMENT = 2685,
+    /* K_Prn_Text */
+    LQRX_PRN_TEXT_ARGUMENT = 2381,
+    LQRX_PRN_TEXT_MODE_A_NOT_NUMERIC = 2382,
+    LQRX_PRN_TEXT_MODE_C_NOT_NUMERIC = 2383,
+    LQRX_PRN_TEXT_MODE = 2384,
+    /* K_Prn_Text_SoftFont, K_Make_SoftFont */
+    LQRX_SOFT_FONT_FIRST = 2385,
+    LQRX_SOFT_FONT_LAST = 2387,
 
-    /* K_WriteData */
-    LQRX_WRITE_DATA_ARGUMENT = 2740,
+    LQRX_PRN_TEXT_CHINESE_ARGUMENT = 2401,
+    LQRX_TRUETYPE_ARGUMENT = 2421,     /* the TrueType text exports */
 
-    /* Growth of the job or scratch buffer failed (no memory). */
-    LQRX_WRITE_TO_BUFFER_MEMORY = 3070
+    LQRX_SET_BACKFEED_ARGUMENT = 2441,
+    LQRX_SET_CUTTING_ARGUMENT = 2461,
+    LQRX_SET_DARKNESS_ARGUMENT = 2481,
+    LQRX_SET_FEED_ARGUMENT = 2501,
+
+    /* K_Set_Form */
+    LQRX_SET_FORM_ARGUMENT = 2521,
+    LQRX_SET_FORM_OPEN = 2522,
+    LQRX_SET_FORM_MEMORY = 2523,
+
+    LQRX_SET_FLASH_MEMORY_ARGUMENT = 2541,
+    LQRX_SET_MARGIN_ARGUMENT = 2561,
+    LQRX_SET_PRNCOMPORT_ARGUMENT = 2581,
+    LQRX_PRNCOMPORT_PC_ARGUMENT = 2601, /* K_Set_Prncomport_PC */
+    LQRX_SET_SENSOR_MODE_CONTINUOUS = 2621,
+    LQRX_SET_SENSOR_MODE_TYPE = 2622,
+    LQRX_SET_SPEED_ARGUMENT = 2641,
+
+    /* K_Set_Syssetting */
+    LQRX_SYSSETTING_TRANSFER = 2661,
+    LQRX_SYSSETTING_CUT_PEEL = 2662,
+    LQRX_SYSSETTING_LENGTH = 2663,
+    LQRX_SYSSETTING_ZERO = 2664,
+    LQRX_SYSSETTING_PAUSE = 2665,
+
+    LQRX_SET_LABEL_VER_ARGUMENT = 2670,
+    LQRX_SET_UNIT_ARGUMENT = 2681,
+    LQRX_DEBUG_DIALOG_ARGUMENT = 2685,  /* K_Set_DebugDialog */
+    LQRX_SET_BMP_SAVE_ARGUMENT = 2687,
+    LQRX_SET_LOGIC_ARGUMENT = 2689,
+    LQRX_SET_GAP_ARGUMENT = 2690,
+    LQRX_RSS_ARGUMENT = 2701,
+
+    /* K_Bar2d_QR_M */
+    LQRX_QR_M_ARGUMENT = 2721,
+    LQRX_QR_M_NOT_NUMERIC = 2722,
+    LQRX_QR_M_MODE = 2723,
+    /* K_Bar2d_QR_A */
+    LQRX_QR_A_ARGUMENT = 2731,
+    LQRX_QR_A_NOT_NUMERIC = 2732,
+    LQRX_QR_A_MODE = 2733,
+
+    LQRX_WRITE_DATA_ARGUMENT = 2740,    /* K_WriteData */
+
+    /* Internal steps, reporting in their own name */
+    LQRX_PRINTER_DC_FIRST = 3000,       /* On_CreatePrinterDC: 3000, 3002 */
+    LQRX_PRINTER_DC_SECOND = 3002,
+    LQRX_CHINESE_FONT_NOT_OPEN = 3010,  /* On_DrawEtFont */
+    LQRX_FONT_TO_GRAPHIC_FIRST = 3020,  /* On_FontToGraphic: 3020, 3021 */
+    LQRX_FONT_TO_GRAPHIC_SECOND = 3021,
+    LQRX_PATTERN_FIRST = 3030,          /* On_Get_Pattern */
+    LQRX_PATTERN_BRUSH = 3031,
+    LQRX_PATTERN_PEN = 3032,
+    LQRX_BMP_OPEN = 3040,               /* On_ReadBMPFile, On_ConvertHBitmapToMonoBmp */
+    LQRX_BMP_FILE_HEADER = 3041,
+    LQRX_BMP_NOT_BMP = 3042,
+    LQRX_BMP_HEADER_MEMORY = 3043,
+    LQRX_BMP_INFO_HEADER = 3044,
+    LQRX_BMP_OS2 = 3045,
+    LQRX_BMP_PIXEL_MEMORY = 3046,
+    LQRX_BMP_COLOUR_TABLE = 3047,
+    LQRX_BMP_SEEK = 3048,
+    LQRX_BMP_PIXELS = 3049,
+    LQRX_BMP_DC = 3065,                 /* On_ConvertToMonoBmp, On_ConvertHBitmapToMonoBmp */
+    LQRX_WRITE_TO_BUFFER_MEMORY = 3070, /* growth of the job or scratch buffer failed */
+
+    /* Device enumeration and the USB and network opening exports */
+    LQRX_ENUM_USB_EMPTY = 4001,
+    LQRX_USB_DEVICE_NUMBER = 4002,
+    LQRX_ENUM_NET_EMPTY = 4003,
+    LQRX_NET_DEVICE_NUMBER = 4004
 };
 
 /* Message ids of the string table (English, Traditional and Simplified

@@ -1,0 +1,34 @@
+#include "graphics/graphic_records.h"
+
+namespace lqrx {
+
+int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, char format,
+                            std::string_view name, const unsigned char* image, uint32_t image_length, int x,
+                            int y) {
+    JobState& job = Job();
+    if (!job.HasJob()) return ex.Refuse(argument_code);
+
+    // The placement is checked first, so that nothing reaches the job buffer
+    // for a field that could not be placed.
+    Line placement;
+    PutGraphicPlacement(placement, x, y, name);
+    if (!placement.ok() || placement.size() > job.FieldBuffer.room()) return ex.Refuse(argument_code);
+    const uint32_t placement_length = placement.size();
+
+    Line head;
+    const char memory = MemoryLetter(mem_mode);
+    PutGraphicDelete(head, memory, name);
+    PutGraphicDownloadHead(head, memory, format, name);
+    if (!head.ok()) return ex.Refuse(argument_code);
+    if (image_length > UINT32_MAX - head.size()) return ReportNoBufferMemory();
+    if (int rc = On_WriteToBuffer(job.JobBuffer, head.size() + image_length)) return rc;
+    AppendToJob(head.data(), head.size());
+    AppendToJob(image, image_length);
+
+    Line again;  // the LineBuffer held the head meanwhile
+    PutGraphicPlacement(again, x, y, name);
+    (void)AppendToFields(placement_length);
+    return LQRX_OK;
+}
+
+}  // namespace lqrx

@@ -1,0 +1,41 @@
+// The records of a stored graphic: the delete record that precedes every
+// download, the download record with its image, and the placement field.
+// Every command that sends or places a graphic goes through these.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "frame/export.h"
+#include "frame/line.h"
+
+namespace lqrx {
+
+// The memory module letter: "A" for mem_mode 1, "B" for any other value.
+inline char MemoryLetter(int mem_mode) { return mem_mode == 1 ? 'A' : 'B'; }
+
+// STX "x", module letter, "G", name, CR LF.
+inline Line& PutGraphicDelete(Line& line, char memory, std::string_view name) {
+    return line.Put('\x02').Put('x').Put(memory).Put('G').Put(name).Crlf();
+}
+
+// STX "I", module letter, format letter, name, CR (the image follows).
+inline Line& PutGraphicDownloadHead(Line& line, char memory, char format, std::string_view name) {
+    return line.Put('\x02').Put('I').Put(memory).Put(format).Put(name).Put('\r');
+}
+
+// "1Y11000", ZeroPad4 of y, ZeroPad4 of x, name, CR LF.
+inline Line& PutGraphicPlacement(Line& line, int x, int y, std::string_view name) {
+    return line.Put("1Y11000").Pad4(y).Pad4(x).Put(name).Crlf();
+}
+
+// Downloads `image` as graphic `name` (delete record, download record and
+// image to the job buffer) and places it at x, y (placement field to the
+// field buffer). Either all of it is appended or nothing: a record that
+// does not fit is refused with `argument_code` (message 101); 3070 when the
+// job buffer cannot grow. x and y must be 0..9999.
+int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, char format,
+                            std::string_view name, const unsigned char* image, uint32_t image_length, int x,
+                            int y);
+
+}  // namespace lqrx
