@@ -13,7 +13,6 @@ int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, c
     Line placement;
     PutGraphicPlacement(placement, x, y, name);
     if (!placement.ok() || placement.size() > job.FieldBuffer.room()) return ex.Refuse(argument_code);
-    const uint32_t placement_length = placement.size();
 
     Line head;
     const char memory = MemoryLetter(mem_mode);
@@ -27,7 +26,7 @@ int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, c
 
     Line again;  // the LineBuffer held the head meanwhile
     PutGraphicPlacement(again, x, y, name);
-    (void)AppendToFields(placement_length);
+    (void)AppendToFields(again.size());
     return LQRX_OK;
 }
 
