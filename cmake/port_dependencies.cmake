@@ -1,0 +1,4 @@
+# Libraries that the default port library links (target lqrxport).
+
+# ports
+
