@@ -41,7 +41,10 @@ LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, 
     g_port.reset();
     int error = 0;
     switch (selection) {
-    case 0: return Opened(OpenFilePort(name, g_settings, &error), error);
+    case 0: {
+        std::unique_ptr<Port> port = OpenFilePort(name, g_settings, &error);
+        return Opened(std::move(port), error);
+    }
     case 1: case 2: case 3:
     case 4: case 5: case 6:
     case 10: case 11: case 12: case 13: return LQRX_PORT_NOT_AVAILABLE;
