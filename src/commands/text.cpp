@@ -24,7 +24,8 @@ bool FontAndTypeFit(int font, int type) {
 // The record's head with the font character and the size field of the font.
 void PutTextHead(Line& line, int ori, int font, int type, char horizontal, char vertical, int y, int x) {
     char size[3] = {'0', '0', '0'};
-    char letter = static_cast<char>('0' + font);  // 11 ":", 12 ";"
+    // The font's own digit; 11 and 12 are the two characters after "9".
+    const char letter = static_cast<char>(font <= 9 ? '0' + font : '0' + font - 1);
     if (font == 9) ZeroPad3(type, size);
     else if (font >= 11) size[2] = static_cast<char>('0' + type);
     PutFieldHead(line, ori, letter, horizontal, vertical, {size, 3}, y, x);
