@@ -17,9 +17,20 @@ namespace lqrx {
 // Positions and sizes that a four-digit field can hold.
 constexpr int kMaxPosition = 9999;
 
+// The head is composed in one piece and put into the line at once. Callers
+// check the ranges: rotation 1..4, size of three characters, y and x 0..9999.
 inline Line& PutFieldHead(Line& line, int rotation, char type, char horizontal, char vertical,
                           std::string_view size, int y, int x) {
-    return line.Digit(rotation).Put(type).Put(horizontal).Put(vertical).Put(size).Pad4(y).Pad4(x);
+    char head[16];
+    std::size_t n = 0;
+    head[n++] = static_cast<char>('0' + rotation);
+    head[n++] = type;
+    head[n++] = horizontal;
+    head[n++] = vertical;
+    for (std::size_t i = 0; i < size.size() && i < 3; ++i) head[n++] = size[i];
+    n += static_cast<std::size_t>(ZeroPad4(y, head + n));
+    n += static_cast<std::size_t>(ZeroPad4(x, head + n));
+    return line.Put(head, n);
 }
 
 // Range checks of the numeric arguments.
