@@ -513,7 +513,8 @@ LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, i
    size record, copies 1..9999 and amount 1..99 the quantity and amount
    records. Result: 0; 1000 when the port took less than the whole job (it is
    kept for the next print); 2281 (message 101) for a value out of range, a
-   null or empty form_name, no job, or recall lines that do not fit; 2282
+   null or empty form_name, no job, or recall lines that do not fit the label
+   header; 2282
    (message 105) when a comma that ends a name is followed by another comma;
    3070 when memory runs out. A refused call sends nothing. */
 LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amount, const char* form_name);

@@ -204,6 +204,16 @@ TEST_F(Forms, PrintFormRefusals) {
     EXPECT_EQ(K_Print_Form(1, 1, 1, 1, "F"), LQRX_PRINT_FORM_ARGUMENT);
 }
 
+// The recall lines and the size record go into the label header of 1000
+// bytes, behind the label start.
+TEST_F(Forms, RecallLinesMustFitTheLabelHeader) {
+    const std::string longest(1000 - 4 - 5 - 3, 'n');
+    EXPECT_EQ(K_Print_Form(1, 1, 1, 1, (longest + "n").c_str()), LQRX_PRINT_FORM_ARGUMENT);
+    EXPECT_TRUE(recport::Writes().empty());
+    EXPECT_EQ(K_Print_Form(1, 1, 1, 1, longest.c_str()), 0);
+    EXPECT_BYTES(LastWrite(), "\x02L\r\nr" + longest + "\r\nD11\r\n^01\r\nQ0001\r\nE\r\n");
+}
+
 TEST_F(Forms, ShortWriteKeepsTheJob) {
     K_Prn_Text(10, 20, 1, 2, 0, 1, 1, 'N', 0, "ABC");
     recport::LimitNextWrite(5);
