@@ -91,6 +91,13 @@ TEST_F(Settings, BoundariesAndDestinations) {
     }
 }
 
+TEST_F(Settings, RefusedWhileMessagesAreOff) {
+    K_Set_DebugDialog(0);
+    EXPECT_EQ(K_Set_LabelVer(0), LQRX_SET_LABEL_VER_ARGUMENT);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_BYTES(PrintLabel(), kEmptyLabel);
+}
+
 TEST_F(Settings, HeaderLinesHoldForOneLabel) {
     K_Set_Darkness(7);
     K_Set_Darkness(7);

@@ -18,16 +18,19 @@ namespace lqrx {
 constexpr int kMaxPosition = 9999;
 
 // The head is composed in one piece and put into the line at once. Callers
-// check the ranges: rotation 1..4, size of three characters, y and x 0..9999.
+// check the ranges: rotation 1..4, y and x 0..9999; the size field has
+// three characters.
 inline Line& PutFieldHead(Line& line, int rotation, char type, char horizontal, char vertical,
                           std::string_view size, int y, int x) {
-    char head[16];
+    if (size.size() != 3)
+        return line.Digit(rotation).Put(type).Put(horizontal).Put(vertical).Put(size).Pad4(y).Pad4(x);
+    char head[15];
     std::size_t n = 0;
     head[n++] = static_cast<char>('0' + rotation);
     head[n++] = type;
     head[n++] = horizontal;
     head[n++] = vertical;
-    for (std::size_t i = 0; i < size.size() && i < 3; ++i) head[n++] = size[i];
+    for (char c : size) head[n++] = c;
     n += static_cast<std::size_t>(ZeroPad4(y, head + n));
     n += static_cast<std::size_t>(ZeroPad4(x, head + n));
     return line.Put(head, n);
