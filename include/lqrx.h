@@ -377,6 +377,159 @@ LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source);
  * ------------------------------------------------------------------------ */
 /* [commands] */
 
+/* Field commands place one object on the current label; they need an open
+   job. x is the column and y the row, 0..9999, in printer dots or in the
+   unit of K_Set_Unit; ori is the rotation 1..4. A mode letter (either case)
+   makes the field count from label to label: A counts up and C down by
+   numeric (0..99), both need data that ends in a digit; B and D write their
+   counting lines for any data; N is a plain field. */
+
+/* Text in resident font 0..9, 11 or 12 (font 10 does not exist). type is
+   the size of font 9 (0..999) and of fonts 11 and 12 (0..9); the other fonts
+   ignore it. hor_factor and ver_factor 0..24 magnify. mode A, B, C, D, N or
+   M (the field mirrored). data is written as it is.
+   Result: 0; 2381 (message 101) for a value out of range, a null data, no
+   job, or a record that does not fit; 2382 / 2383 (message 106) for mode A /
+   C with data that does not end in a digit; 2384 (message 101) for another
+   mode letter. */
+LQRX_API int LQRX_CALL K_Prn_Text(int x, int y, int ori, int font, int type, int hor_factor, int ver_factor,
+                                  char mode, int numeric, const char* data);
+
+/* A one-dimensional barcode of type letter A..T or V (either case; P and V
+   are sent in lower case, others as given). narrow and width are the bar
+   widths 0..25, height 0..999. The types B, C, F, G, M, N, Q, R take
+   exactly 11, 6, 12, 7, 2, 5, 19, 18 digits, K at most 14 digits, D, J, L,
+   P, S any number of digits, V one of the letters A, B, C, D; the others
+   any data. mode A, B, C, D or N.
+   Result: 0; 2341 (message 101) for a value out of range, a null data, no
+   job, or a record that does not fit; 2342..2366 for data its type refuses
+   (message 101 for a wrong length, 106 for a wrong character); 2367
+   (message 101) for an unknown type; 2368 / 2369 (message 106) for mode A /
+   C with data that does not end in a digit; 2370 (message 101) for another
+   mode letter. */
+LQRX_API int LQRX_CALL K_Prn_Barcode(int x, int y, int ori, char type, int narrow, int width, int height,
+                                     char mode, int numeric, const char* data);
+
+/* A horizontal or vertical line of width by height at x, y; all values
+   0..9999. mode N draws it plainly, A in logic 2 (the label returns to
+   logic 1 behind it). Result: 0; 2141 (message 101) for a value out of
+   range, no job or a full field buffer; 2142 (message 101) for another mode. */
+LQRX_API int LQRX_CALL K_Draw_Line(char mode, int x, int y, int width, int height);
+
+/* A box of outer size width by height at x, y, with top and bottom edges of
+   thickness top and left and right edges of thickness side; all values
+   0..9999; mode as K_Draw_Line. Result: 0; 2081 (message 101) for a value
+   out of range, no job or a full field buffer; 2082 (message 101) for
+   another mode. */
+LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height, int top, int side);
+
+/* The overlay logic of every label printed afterwards in the process
+   (K_Print_Out, K_Print_Form): 0 none, 1 logic 1, 2 logic 2. Needs no job.
+   Result: 0; 2689 (message 101, caption "K_Set_Locic()") for another value,
+   which leaves the setting as it was. */
+LQRX_API int LQRX_CALL K_Set_Logic(int Logic);
+
+/* Settings of the next label (label header; K_Print_Out and K_Print_Form
+   start every label without them). Result: 0, or the code given (message
+   101) for a value out of range, without a job or when the header is full. */
+/* Print darkness heat 0..20. 2481. */
+LQRX_API int LQRX_CALL K_Set_Darkness(int heat);
+/* Print speed letter A..O, either case. 2641. */
+LQRX_API int LQRX_CALL K_Set_Speed(char speed);
+
+/* Motion settings, queued for the printer ahead of the next label. Result:
+   0, the code given (message 101) for a value out of range or without a
+   job, or 3070 when the job buffer cannot grow. */
+/* Feed speed letter A..K, either case. 2501. */
+LQRX_API int LQRX_CALL K_Set_Feed(char rate);
+/* Backfeed distance back 220..999. 2441. */
+LQRX_API int LQRX_CALL K_Set_Backfeed(int back);
+/* Gap between labels 0..36. 2690. */
+LQRX_API int LQRX_CALL K_Set_Gap(int gap);
+/* Start position 0..9779 (sent as position + 220) and, unless margin is -1,
+   a left margin 0..9999 for the next label's header. Both are checked before
+   either is written. 2561. */
+LQRX_API int LQRX_CALL K_Set_Margin(int position, int margin);
+/* Measurement unit: m metric, n inches (either case). 2681. */
+LQRX_API int LQRX_CALL K_Set_Unit(char unit);
+/* Media sensing: c continuous media of label length continuous 0..9999, e
+   or r the two label sensors (continuous ignored); either case. 2622 for
+   another type, 2621 for a length out of range. */
+LQRX_API int LQRX_CALL K_Set_Sensor_Mode(char type, int continuous);
+/* Label length centiInch 1..9999 in hundredths of an inch. 2670 (caption
+   "K_Set_VerCer()"). */
+LQRX_API int LQRX_CALL K_Set_LabelVer(int centiInch);
+/* Feeds one label. Without a job: message 101, nothing queued. */
+LQRX_API void LQRX_CALL K_Feed_Label(void);
+
+/* Mirrors the field that follows (a mirror line among the fields of the
+   current label). Without a job or with a full field buffer: message 101. */
+LQRX_API void LQRX_CALL K_Set_Mirror(void);
+
+/* The cut record, cutting 1..9999, that every later label of the process
+   carries behind its quantity record. Needs no job. Result: 0; 2461
+   (message 101) for another value, which keeps the earlier record. */
+LQRX_API int LQRX_CALL K_Set_Cutting(int cutting);
+
+/* System settings, handled in this order, each queued as soon as it has
+   passed: transfer (0 unchanged, 1 or 2), cut_peel (9 unchanged, 0, 1 or
+   4), length (0 unchanged, 1..1200), zero (0 unchanged, 1: the zero line in
+   the next label's header), pause (0 unchanged, 1 or 2). Result: 0; 2661,
+   2662, 2663, 2664, 2665 (message 101) for the first refused setting, with
+   the lines of the settings before it queued; 2661 without a job; 3070 when
+   the job buffer cannot grow. */
+LQRX_API int LQRX_CALL K_Set_Syssetting(int transfer, int cut_peel, int length, int zero, int pause);
+
+/* The printer's serial port: baud code 0..9, parity 0 none, 1 even, 2 odd,
+   data bits 7 or 8, stop bits 1 or 2. Result: 0; 2581 (message 101) for a
+   value out of range or without a job; 3070 when the job buffer cannot grow. */
+LQRX_API int LQRX_CALL K_Set_Prncomport(int baud, int parity, int data, int stop);
+
+/* Clears memory module B of the printer. Without a job: message 101. */
+LQRX_API void LQRX_CALL K_Clear_Memory(void);
+
+/* Clears a memory module: nMode 0 module C, 1 module A, 2 module B; other
+   values do nothing. Without a job: message 101. */
+LQRX_API void LQRX_CALL K_Clear_MemoryEx(int nMode);
+
+/* nMode 1 clears memory module B; 0 and 2 do nothing. Writes no trace
+   record. Result: 0; 2541 (message 101) for another value, or for 1
+   without a job; 3070 when the job buffer cannot grow. */
+LQRX_API int LQRX_CALL K_Set_FlashMemory(int nMode);
+
+/* Stores the label format of the file formfile in the printer as form
+   form_name, in module A (mem_mode 1) or B (mem_mode 2). The file's content
+   is queued up to its quantity line (or its print line "E", or behind its
+   last CR LF), followed by the store line. Result: 0; 2521 (message 101) for
+   another mem_mode, a null or empty form_name, a null formfile, no job or a
+   name too long for one line; 2522 (message 103) when the file cannot be
+   opened; 2523 (message 102) when there is no memory for its content; 3070
+   when the job buffer cannot grow. */
+LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, int mem_mode);
+
+/* Prints a label that recalls the stored forms of the comma-separated list
+   form_name (";," is a comma inside a name), with the fields of the current
+   label, and sends the job at once. width and height (1 and up) form the
+   size record, copies 1..9999 and amount 1..99 the quantity and amount
+   records. Result: 0; 1000 when the port took less than the whole job (it is
+   kept for the next print); 2281 (message 101) for a value out of range, a
+   null or empty form_name, no job, or recall lines that do not fit the label
+   header; 2282
+   (message 105) when a comma that ends a name is followed by another comma;
+   3070 when memory runs out. A refused call sends nothing. */
+LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amount, const char* form_name);
+
+/* Places the stored graphic graphic_name at x, y (0..9999) on the current
+   label. Result: 0; 2241 (message 101) for a position out of range, a null
+   or empty name, no job or a record that does not fit. */
+LQRX_API int LQRX_CALL K_Load_Graphic(int x, int y, const char* graphic_name);
+
+/* Deletes the stored graphic graphic from module A (mem_mode 1) or B (any
+   other value). Result: 0; 2061 (message 101) for a null or empty name, no
+   job or a name too long for one line; 3070 when the job buffer cannot
+   grow. */
+LQRX_API int LQRX_CALL K_Del_Graphic(int mem_mode, const char* graphic);
+
 /* ------------------------------------------------------------------------
  * Two-dimensional symbols
  * ------------------------------------------------------------------------ */

@@ -1,12 +1,15 @@
-// What every field record shares: the fifteen characters at its head.
+// What every field record shares: the fifteen characters at its head, the
+// range checks of its numbers, and the closing of a field by its mode letter.
 //
 //   rotation digit, type character, horizontal and vertical factor
 //   characters, a three-character size field, row (y) and column (x) as
 //   ZeroPad4, then the data and CR LF.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
+#include "frame/export.h"
 #include "frame/line.h"
 
 namespace lqrx {
@@ -14,10 +17,45 @@ namespace lqrx {
 // Positions and sizes that a four-digit field can hold.
 constexpr int kMaxPosition = 9999;
 
+// The head is composed in one piece and put into the line at once. Callers
+// check the ranges: rotation 1..4, y and x 0..9999; the size field has
+// three characters.
 inline Line& PutFieldHead(Line& line, int rotation, char type, char horizontal, char vertical,
                           std::string_view size, int y, int x) {
-    return line.Digit(rotation).Put(type).Put(horizontal).Put(vertical).Put(size).Pad4(y).Pad4(x);
+    if (size.size() != 3)
+        return line.Digit(rotation).Put(type).Put(horizontal).Put(vertical).Put(size).Pad4(y).Pad4(x);
+    char head[15];
+    std::size_t n = 0;
+    head[n++] = static_cast<char>('0' + rotation);
+    head[n++] = type;
+    head[n++] = horizontal;
+    head[n++] = vertical;
+    for (char c : size) head[n++] = c;
+    n += static_cast<std::size_t>(ZeroPad4(y, head + n));
+    n += static_cast<std::size_t>(ZeroPad4(x, head + n));
+    return line.Put(head, n);
 }
+
+// Range checks of the numeric arguments.
+constexpr bool InRange(long long value, long long low, long long high) { return value >= low && value <= high; }
+// A position or size that a four-digit field holds: 0..9999.
+constexpr bool IsPosition(long long value) { return InRange(value, 0, kMaxPosition); }
+// A rotation digit: 1..4.
+constexpr bool IsRotation(long long value) { return InRange(value, 1, 4); }
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool AllDigits(std::string_view text) {
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+// The text of a NUL-terminated argument; the caller has refused null.
+inline std::string_view TextOf(const char* text) { return {text, std::strlen(text)}; }
+
+// A name argument that is neither null nor empty.
+inline bool HasText(const char* text) { return text && *text; }
 
 }  // namespace lqrx
 
@@ -51,10 +89,31 @@ inline Line& PutCountingLine(Line& line, const CountingMode& mode, int step) {
     return line.Put(mode.sign).Pad2(step).Crlf();
 }
 
-inline bool EndsInDigit(std::string_view data) {
-    return !data.empty() && data.back() >= '0' && data.back() <= '9';
-}
+inline bool EndsInDigit(std::string_view data) { return !data.empty() && IsDigit(data.back()); }
 
 inline char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The codes a field command returns for its mode letter.
+struct FieldModeCodes {
+    int up_not_numeric;    // mode A and data without a final digit (message 106)
+    int down_not_numeric;  // mode C and data without a final digit (message 106)
+    int unknown_mode;      // a letter that is neither a counting mode nor N (message 101)
+};
+
+// Closes a field by its mode letter (upper case): N adds nothing, A to D
+// their counting line behind the record already in `line`. A refused mode
+// is reported through `ex` and its code returned; otherwise 0.
+inline int PutFieldMode(const Export& ex, Line& line, char mode, int step, std::string_view data,
+                        const FieldModeCodes& codes) {
+    if (mode == 'N') return 0;
+    const CountingMode* counting = FindCountingMode(mode);
+    if (!counting) return ex.Refuse(codes.unknown_mode);
+    if (counting->needs_digit && !EndsInDigit(data))
+        return ex.Refuse(counting->letter == 'A' ? codes.up_not_numeric : codes.down_not_numeric,
+                         LQRX_MSG_NOT_NUMERIC);
+    PutCountingLine(line, *counting, step);
+    return 0;
+}
 
 }  // namespace lqrx

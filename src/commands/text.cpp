@@ -1,0 +1,62 @@
+// Text in the printer's resident fonts: one field record, optionally counted
+// from label to label or mirrored.
+#include "commands/field_record.h"
+
+using namespace lqrx;
+
+namespace {
+
+constexpr Export kPrnText{"K_Prn_Text()"};
+
+constexpr FieldModeCodes kTextModes{LQRX_PRN_TEXT_MODE_A_NOT_NUMERIC, LQRX_PRN_TEXT_MODE_C_NOT_NUMERIC,
+                                    LQRX_PRN_TEXT_MODE};
+
+constexpr int kMaxFactor = 24;
+
+// Fonts 0..9, 11 and 12. Font 10 has no font character. The size field of
+// fonts 11 and 12 is "00" and one digit, so their type is 0..9.
+bool FontAndTypeFit(int font, int type) {
+    if (!InRange(type, 0, 999)) return false;
+    if (InRange(font, 0, 9)) return true;
+    return (font == 11 || font == 12) && type <= 9;
+}
+
+// The record's head with the font character and the size field of the font.
+void PutTextHead(Line& line, int ori, int font, int type, char horizontal, char vertical, int y, int x) {
+    char size[3] = {'0', '0', '0'};
+    // The font's own digit; 11 and 12 are the two characters after "9".
+    const char letter = static_cast<char>(font <= 9 ? '0' + font : '0' + font - 1);
+    if (font == 9) ZeroPad3(type, size);
+    else if (font >= 11) size[2] = static_cast<char>('0' + type);
+    PutFieldHead(line, ori, letter, horizontal, vertical, {size, 3}, y, x);
+}
+
+}  // namespace
+
+extern "C" LQRX_API int LQRX_CALL K_Prn_Text(int x, int y, int ori, int font, int type, int hor_factor,
+                                             int ver_factor, char mode, int numeric, const char* data) {
+    kPrnText.Trace()
+        .Int("x", x)
+        .Int("y", y)
+        .Int("ori", ori)
+        .Int("font", font)
+        .Int("type", type)
+        .Int("hor_factor", hor_factor)
+        .Int("ver_factor", ver_factor)
+        .Char("mode", mode)
+        .Int("numeric", numeric)
+        .Text("data", data);
+    if (!IsPosition(x) || !IsPosition(y) || !IsRotation(ori) || !InRange(hor_factor, 0, kMaxFactor) ||
+        !InRange(ver_factor, 0, kMaxFactor) || !FontAndTypeFit(font, type) || !InRange(numeric, 0, 99) || !data)
+        return kPrnText.Refuse(LQRX_PRN_TEXT_ARGUMENT);
+    const char upper = UpperCase(mode);
+    const std::string_view text = TextOf(data);
+
+    Line line;
+    if (upper == 'M') line.Put("M\r\n");
+    PutTextHead(line, ori, font, type, FactorChar(hor_factor), FactorChar(ver_factor), y, x);
+    line.Put(text).Crlf();
+    if (upper == 'M') line.Put("M\r\n");
+    else if (int rc = PutFieldMode(kPrnText, line, upper, numeric, text, kTextModes)) return rc;
+    return kPrnText.ToFields(line, LQRX_PRN_TEXT_ARGUMENT);
+}
