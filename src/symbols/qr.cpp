@@ -5,7 +5,7 @@
 //   ori "W1d" scale scale value(3) row(y) column(x) data CR LF
 //
 // Both take their mode letters as they are given (upper case only) and offer
-// no T mode.
+// no T mode (kQrModelModes, kQrAutoModes).
 #include "commands/field_record.h"
 #include "frame/export.h"
 #include "lqrx.h"
@@ -24,7 +24,7 @@ bool IsScale(char scale) {
     return (scale >= '1' && scale <= '9') || (scale >= 'A' && scale <= 'Z') || (scale >= 'a' && scale <= 'z');
 }
 
-bool PositionArgumentsOk(int x, int y, int ori, char scale, int value, const char* data) {
+bool ArgumentsOk(int x, int y, int ori, char scale, int value, const char* data) {
     return x >= 0 && x <= kMaxPosition && y >= 0 && y <= kMaxPosition && ori >= 1 && ori <= 4 && value >= 0 &&
            value <= 999 && IsScale(scale) && data;
 }
@@ -56,6 +56,7 @@ int PutQr(const Export& ex, const SymbolModeRules& rules, char symbol, int x, in
     SymbolMode field_mode;
     if (int rc = SymbolMode::Resolve(ex, rules, mode, numeric, data, field_mode)) return rc;
     Line line;
+    field_mode.PutBefore(line);
     PutW1Head(line, ori, symbol, scale, scale, value, y, x);
     if (options) PutQrOptions(line, *options);
     line.Put(data);
@@ -85,7 +86,7 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_QR_M(int x, int y, int ori, char scale
         .Int("numeric", numeric)
         .Text("data", data);
     const QrOptions options{model, UpperCase(error), mask, dinput};
-    if (!PositionArgumentsOk(x, y, ori, scale, value, data)) return kQrModel.Refuse(kQrModelModes.argument);
+    if (!ArgumentsOk(x, y, ori, scale, value, data)) return kQrModel.Refuse(kQrModelModes.argument);
     return PutQr(kQrModel, kQrModelModes, 'D', x, y, ori, scale, value, mode, numeric, data, &options);
 }
 
@@ -100,6 +101,6 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_QR_A(int x, int y, int ori, char scale
         .Char("mode", mode)
         .Int("numeric", numeric)
         .Text("data", data);
-    if (!PositionArgumentsOk(x, y, ori, scale, value, data)) return kQrAuto.Refuse(kQrAutoModes.argument);
+    if (!ArgumentsOk(x, y, ori, scale, value, data)) return kQrAuto.Refuse(kQrAutoModes.argument);
     return PutQr(kQrAuto, kQrAutoModes, 'd', x, y, ori, scale, value, mode, numeric, data, nullptr);
 }
