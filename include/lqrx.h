@@ -535,6 +535,88 @@ LQRX_API int LQRX_CALL K_Del_Graphic(int mem_mode, const char* graphic);
  * ------------------------------------------------------------------------ */
 /* [symbols] */
 
+/* The symbol commands place a two-dimensional symbol on the label; the
+   printer encodes and draws it. x is the column and y the row, 0..9999 in
+   the printer's units; ori (rotation) 1..4. data is the symbol's content,
+   NUL-terminated, written unchanged; a null data is refused.
+
+   Field modes (mode, with the step numeric 0..99):
+     A  the printer counts the field's number up by numeric from label to
+        label; the data must end in a decimal digit
+     B  like A for data of any form (">" line)
+     C  counts down by numeric; the data must end in a decimal digit
+     D  like C for data of any form ("<" line)
+     N  a plain field
+     T  numeric is the byte that ends the data: it is written behind the
+        data (nothing for 0) and announced by a "T" line before the record
+   MaxiCode, PDF417 and Data Matrix take the letter in either case and offer
+   T; the QR Code calls take upper-case A, B, C, D and N only.
+
+   Every call returns 0, or a code of its block: the argument error (message
+   101) for a value out of range, a null data, no open job or a record that
+   does not fit; the not-numeric error (message 106) for mode A or C with
+   data that does not end in a digit (empty data included); the mode error
+   (message 101) for a letter the call does not offer. A refused call
+   appends nothing. */
+
+/* MaxiCode at rotation 1: primary 0..99999 and secondary 0..9999 (the
+   postal code), country and service 0..999, numeric 0..99. Codes: 2001
+   argument, 2002 mode A and 2003 mode C not numeric, 2004 mode. Messages
+   under the caption "On_Bar2d_Maxi()". */
+LQRX_API int LQRX_CALL K_Bar2d_Maxi(int x, int y, int primary, int secondary, int country, int service,
+                                    char mode, int numeric, const char* data);
+
+/* K_Bar2d_Maxi with the rotation ori 1..4. */
+LQRX_API int LQRX_CALL K_Bar2d_Maxi_Ori(int x, int y, int ori, int primary, int secondary, int country,
+                                        int service, char mode, int numeric, const char* data);
+
+/* PDF417 at rotation 1: narrow and width the bar widths 0..25, normal "F"
+   or "T" (either case), security 0..8, aspect 0..99, row the row count (0
+   or 3..90), column the column count 0..30, numeric 0..99. Codes: 2021 argument, 2022 row, 2023 normal, 2024 mode A
+   and 2025 mode C not numeric, 2026 mode. Messages under the caption
+   "On_Bar2d_PDF417()". */
+LQRX_API int LQRX_CALL K_Bar2d_PDF417(int x, int y, int narrow, int width, char normal, int security,
+                                      int aspect, int row, int column, char mode, int numeric,
+                                      const char* data);
+
+/* K_Bar2d_PDF417 with the rotation ori 1..4. */
+LQRX_API int LQRX_CALL K_Bar2d_PDF417_Ori(int x, int y, int ori, int narrow, int width, char normal,
+                                          int security, int aspect, int row, int column, char mode,
+                                          int numeric, const char* data);
+
+/* QR Code with model and options: scale the module size "1".."9",
+   "A".."Z" or "a".."z", value 0..999. model 1 or 2 is written, another
+   value leaves it out. error "H", "Q", "M" or "L" (either case) with dinput
+   "A" or "M" (either case, written as given) writes the error level, the
+   mask 0..8 (left out when outside) and the input mode; other values leave
+   the three out. mode A, B, C, D or N (upper case); numeric 0..99 where a
+   counting line carries it. Codes: 2721 argument, 2722 not numeric, 2723
+   mode. Messages under the caption "On_Bar2d_QR_M()". */
+LQRX_API int LQRX_CALL K_Bar2d_QR_M(int x, int y, int ori, char scale, int value, int model, char error,
+                                    int mask, char dinput, char mode, int numeric, const char* data);
+
+/* QR Code without model and options; arguments as K_Bar2d_QR_M. Codes:
+   2731 argument, 2732 not numeric, 2733 mode. Messages under the caption
+   "On_Bar2d_QR_A()". */
+LQRX_API int LQRX_CALL K_Bar2d_QR_A(int x, int y, int ori, char scale, int value, char mode, int numeric,
+                                    const char* data);
+
+/* Data Matrix (ECC 200): rotation 1..4, hor_mul and ver_mul the module
+   multipliers 1..24, ECC must be 200 and data_format 0, num_rows and
+   num_col 0 (the printer chooses) or even up to 144, numeric 0..99. Codes:
+   2005 argument, 2006 not numeric, 2007 mode. */
+LQRX_API int LQRX_CALL K_Bar2d_DataMatrix(int x, int y, int rotation, int hor_mul, int ver_mul, int ECC,
+                                          int data_format, int num_rows, int num_col, char mode, int numeric,
+                                          const char* data);
+
+/* GS1 DataBar: scale 0..9, height 0..999, type "R", "L", "S", "T", "D" or
+   "E" (upper case), mult 0..9; for type "E" seg, the segments per row, is
+   even from 0 to 22 (unused otherwise). data1 must not be null; data2, when
+   not null and not empty, follows behind "|". No field mode. Code: 2701
+   for any refusal. */
+LQRX_API int LQRX_CALL K_Bar2d_RSS(int x, int y, int ori, int scale, int height, char type, int mult, int seg,
+                                   const char* data1, const char* data2);
+
 /* ------------------------------------------------------------------------
  * Pictures: graphic download
  * ------------------------------------------------------------------------ */
