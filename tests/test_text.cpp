@@ -134,6 +134,20 @@ TEST_F(Text, LongestRecordThatFitsTheLine) {
     EXPECT_BYTES(PrintLabel(), LabelWith("121100000000000" + data + "\r\n"));
 }
 
+// The lines a mode adds belong to the same 2047 bytes: a record that fits
+// alone but not with its counting or mirror lines is refused whole.
+TEST_F(Text, ModeLinesCountTowardsTheLine) {
+    const std::string counted(2047 - 15 - 2 - 5, '1');   // then "+01" CR LF
+    const std::string mirrored(2047 - 15 - 2 - 6, 'm');  // between two "M" CR LF
+    EXPECT_EQ(K_Prn_Text(0, 0, 1, 2, 0, 1, 1, 'A', 1, counted.c_str()), 0);
+    EXPECT_EQ(K_Prn_Text(0, 0, 1, 2, 0, 1, 1, 'A', 1, (counted + "1").c_str()), LQRX_PRN_TEXT_ARGUMENT);
+    EXPECT_EQ(K_Prn_Text(0, 0, 1, 2, 0, 1, 1, 'M', 0, mirrored.c_str()), 0);
+    EXPECT_EQ(K_Prn_Text(0, 0, 1, 2, 0, 1, 1, 'M', 0, (mirrored + "m").c_str()), LQRX_PRN_TEXT_ARGUMENT);
+    EXPECT_EQ(MessageIds(), (std::vector<int>{101, 101}));
+    EXPECT_BYTES(PrintLabel(), LabelWith("121100000000000" + counted + "\r\n+01\r\n" + "M\r\n121100000000000" +
+                                         mirrored + "\r\nM\r\n"));
+}
+
 // The field buffer holds 30000 bytes of one label: the call that does not
 // fit is refused whole.
 TEST_F(Text, FullFieldBufferRefusesTheRecord) {
