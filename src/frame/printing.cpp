@@ -26,7 +26,7 @@ uint32_t ComposeTrailer(char* out, int copies, int amount) {
     out[n++] = '\n';
     const CutRecordText& cut = Job().CutRecord;
     if (cut.flag == 1)
-        for (const char* c = cut.text; *c && c < cut.text + sizeof cut.text; ++c) out[n++] = *c;
+        for (const char* c = cut.text; c < cut.text + sizeof cut.text && *c; ++c) out[n++] = *c;
     out[n++] = 'E';
     out[n++] = '\r';
     out[n++] = '\n';
