@@ -47,6 +47,12 @@ struct Source {
         else
             raster::ThresholdBitmapRow(*bitmap, y, out);
     }
+    void ThresholdBits(int y, unsigned char* bits) const {
+        if (dib)
+            raster::ThresholdDibRowBits(*dib, y, bits);
+        else
+            raster::ThresholdBitmapRowBits(*bitmap, y, bits);
+    }
 };
 
 // Packed one-bit rows, top row first, most significant bit leftmost, bit 1
@@ -91,7 +97,7 @@ bool StretchDecided(const Source& source, int w, int h, bool flip_x, bool flip_y
     Block map(static_cast<std::size_t>(w) * sizeof(uint32_t));
     if (!decided || !map) return false;
     auto* xmap = reinterpret_cast<uint32_t*>(map.get());
-    bool identity = !flip_x && w == sw;
+    const bool identity = !flip_x && w == sw;
     for (int x = 0; x < w; ++x) {
         const int wx = flip_x ? w - 1 - x : x;
         xmap[x] = raster::SourceIndex(static_cast<uint32_t>(wx), static_cast<uint32_t>(w), static_cast<uint32_t>(sw));
@@ -109,28 +115,24 @@ bool StretchDecided(const Source& source, int w, int h, bool flip_x, bool flip_y
             std::memcpy(out, last_row, bytes);
             continue;
         }
+        last_sy = sy;
+        last_row = out;
+        if (identity) {  // no stretching: the decisions are the bits
+            source.ThresholdBits(sy, out);
+            continue;
+        }
         source.Threshold(sy, decided.get());
         int x = 0;
-        if (identity) {
-            for (; x + 8 <= w; x += 8) {
-                const unsigned char* p = t + x;
-                out[x >> 3] = static_cast<unsigned char>(p[0] << 7 | p[1] << 6 | p[2] << 5 | p[3] << 4 | p[4] << 3 |
-                                                         p[5] << 2 | p[6] << 1 | p[7]);
-            }
-        } else {
-            for (; x + 8 <= w; x += 8) {
-                const uint32_t* m = xmap + x;
-                out[x >> 3] = static_cast<unsigned char>(t[m[0]] << 7 | t[m[1]] << 6 | t[m[2]] << 5 | t[m[3]] << 4 |
-                                                         t[m[4]] << 3 | t[m[5]] << 2 | t[m[6]] << 1 | t[m[7]]);
-            }
+        for (; x + 8 <= w; x += 8) {
+            const uint32_t* m = xmap + x;
+            out[x >> 3] = static_cast<unsigned char>(t[m[0]] << 7 | t[m[1]] << 6 | t[m[2]] << 5 | t[m[3]] << 4 |
+                                                     t[m[4]] << 3 | t[m[5]] << 2 | t[m[6]] << 1 | t[m[7]]);
         }
         if (x < w) {
             unsigned bits = 0xFFu >> (w - x);  // past the width: white
             for (int i = 0; x + i < w; ++i) bits |= static_cast<unsigned>(t[xmap[x + i]]) << (7 - i);
             out[x >> 3] = static_cast<unsigned char>(bits);
         }
-        last_sy = sy;
-        last_row = out;
     }
     return true;
 }

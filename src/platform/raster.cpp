@@ -234,4 +234,59 @@ void ThresholdBitmapRow(const KBitmap& bitmap, int y, unsigned char* out) {
     }
 }
 
+namespace {
+// Packs the decisions of `w` pixels, eight a byte; `white(x)` decides pixel x.
+template <typename White>
+inline void PackRow(int w, unsigned char* bits, White white) {
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        unsigned byte = 0;
+        for (int i = 0; i < 8; ++i) byte = byte << 1 | (white(x + i) ? 1u : 0u);
+        bits[x >> 3] = static_cast<unsigned char>(byte);
+    }
+    if (x < w) {
+        unsigned byte = 0xFFu >> (w - x);
+        for (int i = 0; x + i < w; ++i) byte |= (white(x + i) ? 1u : 0u) << (7 - i);
+        bits[x >> 3] = static_cast<unsigned char>(byte);
+    }
+}
+}  // namespace
+
+void ThresholdDibRowBits(const PackedDib& dib, int y, unsigned char* bits) {
+    const unsigned char* row = DibRow(dib, y);
+    switch (dib.bits) {
+        case 24:
+            PackRow(dib.width, bits, [row](int x) {
+                const unsigned char* p = row + 3 * x;
+                return IsWhiteSum(p[0] + p[1] + p[2]);
+            });
+            break;
+        case 32:
+            PackRow(dib.width, bits, [row](int x) {
+                const unsigned char* p = row + 4 * x;
+                return IsWhiteSum(p[0] + p[1] + p[2]);
+            });
+            break;
+        case 16:
+            PackRow(dib.width, bits, [row](int x) { return IsWhite(Colour555(Le16(row + 2 * x))); });
+            break;
+        default: {
+            unsigned char white[256];
+            const uint32_t entries = 1u << dib.bits;
+            for (uint32_t i = 0; i < entries; ++i) white[i] = IsWhite(TableColour(dib, i)) ? 1 : 0;
+            const int depth = dib.bits;
+            PackRow(dib.width, bits, [&](int x) { return white[IndexAt(row, depth, x)] != 0; });
+            break;
+        }
+    }
+}
+
+void ThresholdBitmapRowBits(const KBitmap& bitmap, int y, unsigned char* bits) {
+    const unsigned char* row = bitmap.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.stride);
+    PackRow(bitmap.width, bits, [row](int x) {
+        const unsigned char* p = row + 4 * static_cast<std::size_t>(x);
+        return IsWhiteSum(p[0] + p[1] + p[2]);
+    });
+}
+
 }  // namespace lqrx::raster

@@ -38,7 +38,8 @@
 //
 //   Row readers for conversions that decide black or white once per source
 //   pixel (they give exactly what the stretch and the read-back would give):
-//   ThresholdDibRow, ThresholdBitmapRow.
+//   ThresholdDibRow, ThresholdBitmapRow (a byte per pixel) and
+//   ThresholdDibRowBits, ThresholdBitmapRowBits (packed bits).
 #pragma once
 
 #include <cstddef>
@@ -167,5 +168,9 @@ void ReadOneBit(const Surface& surface, unsigned char* rows, std::size_t stride)
 // decided by IsWhite exactly as the read-back would decide the pixel.
 void ThresholdDibRow(const PackedDib& dib, int y, unsigned char* out);
 void ThresholdBitmapRow(const KBitmap& bitmap, int y, unsigned char* out);
+// The same packed eight pixels a byte, most significant bit leftmost, bit 1
+// white; the bits past the width are white. (width + 7) / 8 bytes.
+void ThresholdDibRowBits(const PackedDib& dib, int y, unsigned char* bits);
+void ThresholdBitmapRowBits(const KBitmap& bitmap, int y, unsigned char* bits);
 
 }  // namespace lqrx::raster
