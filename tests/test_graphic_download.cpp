@@ -273,6 +273,17 @@ TEST_F(GraphicDownload, FromMemory) {
                   "K_Get_Graphic_ColorBMP_HBitmap()", 101, 3);
 }
 
+// No memory for the PCX image: the call fails with 3070 and sends no
+// half-written picture.
+TEST_F(GraphicDownload, NoMemoryForThePcxImage) {
+    const std::string path = Put("pic.bmp", MakeBmp(24, 3, 2, kSmall));
+    lqrx::testing::FailAllocations(1, 5);  // header, pixels, one-bit image, row, map, then the PCX row
+    ExpectRefused(K_Get_Graphic_ColorBMP(0, 0, 1, 'B', path.c_str()), 3070, "On_WriteToBuffer()", 102);
+    lqrx::testing::FailAllocations(0);
+    EXPECT_EQ(Job().ScratchBuffer.length, 0u);
+    EXPECT_BYTES(PrintLabel(), lqrxtest::kEmptyLabel);
+}
+
 TEST_F(GraphicDownload, NeedAnOpenJob) {
     const std::string path = Put("pic.bmp", MakeBmp(24, 3, 2, kSmall));
     K_ClosePrn();

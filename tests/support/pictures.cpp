@@ -58,8 +58,9 @@ std::string MakeBmp(int bits, int width, int height, const Pattern& black, BmpOp
     // 4 and 8 bits: black is index 3 (a dark grey level would be index 0 too,
     // but an index in the middle catches a wrong nibble or byte order).
     if (bits == 4 || bits == 8) {
-        black_index = 3;
-        white_index = bits == 4 ? 14 : 200;
+        const uint32_t far = bits == 4 ? 14 : 200;
+        black_index = colours > 3 ? 3 : 0;
+        white_index = colours > far ? far : colours - 1;
         for (uint32_t i : {black_index, white_index}) {
             unsigned char c = i == black_index ? 0 : 255;
             b[table_at + i * 4] = b[table_at + i * 4 + 1] = b[table_at + i * 4 + 2] = static_cast<char>(c);
