@@ -1,6 +1,7 @@
 // BMP files and packed pictures converted to one-bit PCX images: every
 // depth, padding, rotation, stretching, the literal conversion, refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -228,6 +229,48 @@ TEST_F(Bmp, RefusedFiles) {
     messages.clear();
     EXPECT_EQ(lqrx::On_ReadBMPFile((dir + "/missing.bmp").c_str(), 0, 0, 0), 3040);
     EXPECT_EQ(messages, (std::vector<Message>{{404, "On_ReadBMPFile()", "Error opening file.", 2}}));
+}
+
+// A file whose length is not known beforehand (a pipe): it cannot seek to
+// a pixel offset (3048), a short one is refused when its bytes run out, and
+// a whole one converts.
+TEST_F(Bmp, FilesOfUnknownLength) {
+    const auto pattern = Drawn({"#..#", ".##."});
+    std::string behind_table = MakeBmp(8, 4, 2, pattern);
+    pictures::Put32(behind_table, 10, 0);
+    std::string huge = MakeBmp(24, 4, 2, pattern);
+    pictures::Put32(huge, 10, 0);
+    pictures::Put32(huge, 18, 9000);
+    pictures::Put32(huge, 22, 9000);
+    struct Row {
+        std::string file;
+        int code, message;
+    } rows[] = {
+        /* 0 */ {MakeBmp(24, 4, 2, pattern), 3048, 405},  // pixel offset 54
+        /* 1 */ {behind_table, 0, 0},
+        /* 2 */ {behind_table.substr(0, behind_table.size() - 1), 3049, 405},
+        /* 3 */ {huge, 3049, 405},  // 243 MB promised, 24 bytes there
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        messages.clear();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], rows[i].file.data(), rows[i].file.size()),
+                  static_cast<ssize_t>(rows[i].file.size()));
+        close(ends[1]);
+        const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+        EXPECT_EQ(lqrx::On_ReadBMPFile(path.c_str(), 0, 0, 0), rows[i].code);
+        close(ends[0]);
+        if (rows[i].code == 0) {
+            auto pcx = pictures::DecodePcx(Scratch());
+            ASSERT_TRUE(pcx);
+            EXPECT_BYTES(pictures::BottomUp(*pcx), pictures::OneBitRows(4, 2, pattern));
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_EQ(messages, (std::vector<Message>{{rows[i].message, "On_ReadBMPFile()", "Error reading file.", 2}}));
+        }
+    }
 }
 
 TEST_F(Bmp, NoMemory) {

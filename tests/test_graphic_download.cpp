@@ -227,6 +227,36 @@ TEST_F(GraphicDownload, ColorBmpExScalesAndTurns) {
                   "K_Get_Graphic_ColorBMPEx()", 101, 3);
 }
 
+// Every depth through every export that takes it: converted from a file and
+// from memory; sent unchanged by K_Get_Graphic when it has a colour table.
+TEST_F(GraphicDownload, EveryDepth) {
+    const auto pattern = Drawn({"#..#.", ".##.#", "....#"});
+    const auto half_turn = Drawn({"#....", "#.##.", ".#..#"});
+    const std::string pcx = PcxOf(5, 3, pattern);
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string file = MakeBmp(bits, 5, 3, pattern);
+        const std::string path = Put("pic.bmp", file);
+        const std::string packed = MakeBmp(bits, 5, 3, pattern, {.file_header = false});
+        EXPECT_EQ(K_Get_Graphic_ColorBMP(1, 2, 1, 'B', path.c_str()), 0);
+        EXPECT_EQ(K_Get_Graphic_ColorBMPEx(3, 4, 0, 0, 2, 1, 'B', "turned", path.c_str()), 0);
+        EXPECT_EQ(K_Get_Graphic_ColorBMP_Mem(5, 6, 0, 0, 2, 'b', "mem",
+                                             reinterpret_cast<const unsigned char*>(packed.data())),
+                  0);
+        EXPECT_BYTES(PrintLabel(), Records('A', 'P', "pic", pcx) + Records('A', 'P', "turned", PcxOf(5, 3, half_turn)) +
+                                       Records('B', 'P', "mem", pcx) +
+                                       Label(Placement("00020001", "pic") + Placement("00040003", "turned") +
+                                             Placement("00060005", "mem")));
+        if (bits <= 8) {
+            EXPECT_EQ(K_Get_Graphic(0, 0, 1, 'B', path.c_str()), 0);
+            EXPECT_BYTES(PrintLabel(), Records('A', 'B', "pic", file) + Label(Placement("00000000", "pic")));
+        } else {
+            ExpectRefused(K_Get_Graphic(0, 0, 1, 'B', path.c_str()), 2163, "K_Get_Graphic()", 101, 3);
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(GraphicDownload, Rotated300x100IsAHundredWide) {
     const std::string path = Put("wide.bmp", MakeBmp(24, 300, 100, [](int x, int) { return x < 10; }));
     EXPECT_EQ(K_Get_Graphic_ColorBMPEx(0, 0, 0, 0, 1, 1, 'B', "wide", path.c_str()), 0);

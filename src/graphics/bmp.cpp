@@ -2,6 +2,7 @@
 // the normalisation of two-colour pictures.
 #include "graphics/bmp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/export.h"
@@ -68,12 +69,28 @@ int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
         if (pixels_at > length || dib.data_size > length - pixels_at)
             return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
     }
-    if (!block.Resize(dib.total())) return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
+    // A file of unknown length (a pipe, a device) gets memory for its pixels
+    // only as they arrive; a regular file, checked above, in one piece.
+    const bool known = file.Length() >= 0;
+    const std::size_t pixels_start = 40 + std::size_t{dib.table_size};
+    if (!block.Resize(known ? dib.total() : pixels_start))
+        return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
     if (dib.table_size && file.Read(block.get() + 40, dib.table_size) != dib.table_size)
         return kReadBmp.Refuse(LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE);
     if (offset && !file.Seek(offset)) return kReadBmp.Refuse(LQRX_BMP_SEEK, LQRX_MSG_READING_FILE);
-    if (file.Read(block.get() + 40 + dib.table_size, dib.data_size) != dib.data_size)
-        return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
+    std::size_t have = 0;
+    while (have < dib.data_size) {
+        constexpr std::size_t kFirstStep = std::size_t{1} << 16;
+        std::size_t step = dib.data_size - have;
+        if (!known) {
+            step = std::min(step, std::max(kFirstStep, have));
+            if (!block.Resize(pixels_start + have + step))
+                return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
+        }
+        const std::size_t got = file.Read(block.get() + pixels_start + have, step);
+        have += got;
+        if (got != step) return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
+    }
     file.Close();
     return On_ConvertToMonoBmp(block.get(), width, height, rotation);
 }
