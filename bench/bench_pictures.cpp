@@ -48,19 +48,30 @@ std::string MakePhoto(int width, int height) {
     return b;
 }
 
+// LQRX_BENCH_PICTURES names a folder that keeps the pictures (photo812.bmp,
+// photo3000.bmp) for a comparison with other tools (bench/compare_pillow.sh);
+// otherwise they live in a temporary folder for the run.
+const char* KeptFolder() {
+    const char* folder = std::getenv("LQRX_BENCH_PICTURES");
+    return folder && *folder ? folder : nullptr;
+}
+
 std::string WritePhoto(int width, int height) {
-    char folder[] = "/tmp/lqrx-bench-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
+    char temporary[] = "/tmp/lqrx-bench-XXXXXX";
+    const char* folder = KeptFolder();
+    if (!folder && !(folder = mkdtemp(temporary))) std::abort();
     // The graphic is named by the file name: at most 19 characters.
     const std::string path = std::string(folder) + "/photo" + std::to_string(width) + ".bmp";
     const std::string bytes = MakePhoto(width, height);
     std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     return path;
 }
 
 void Remove(const std::string& path) {
+    if (KeptFolder()) return;
     unlink(path.c_str());
     rmdir(path.substr(0, path.rfind('/')).c_str());
 }
