@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint32_t colours = lqrx::CheckBmpImage(image.data(), image.size());
     const int normalised = lqrx::NormalizeMonoBmp(image.data(), image.size());
     if (normalised && colours != 2) std::abort();
-    if (!normalised && std::memcmp(image.data(), data, size) != 0) std::abort();
+    if (!normalised && size && std::memcmp(image.data(), data, size) != 0) std::abort();
 
     // Behind the file header: a packed picture, converted when its header
     // describes no more bytes than there are.
