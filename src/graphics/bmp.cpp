@@ -7,6 +7,7 @@
 
 #include "frame/export.h"
 #include "graphics/mono.h"
+#include "platform/little_endian.h"
 #include "platform/picture_files.h"
 
 namespace lqrx {
@@ -15,11 +16,6 @@ namespace {
 
 constexpr Export kReadBmp{"On_ReadBMPFile()"};
 
-inline uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The 14-byte file header: "BM", both reserved fields 0.
 inline bool FileHeaderOk(const unsigned char* h) {

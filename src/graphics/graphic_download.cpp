@@ -66,6 +66,12 @@ bool FormatIsBmp(char format) { return format == 'B' || format == 'b'; }
 
 bool ValidPosition(int x, int y) { return x >= 0 && y >= 0 && x <= kMaxPosition && y <= kMaxPosition; }
 
+// The arguments that K_Get_Graphic_ColorBMPEx and _HBitmap share.
+bool ScalingArgumentsOk(int x, int y, int width, int height, int mem_mode, int rotate, const char* id_name) {
+    return ValidPosition(x, y) && width >= 0 && height >= 0 && (mem_mode == 1 || mem_mode == 2) && rotate >= 0 &&
+           rotate <= 3 && id_name && *id_name;
+}
+
 // The three records of a graphic called `name` fit their buffers (checked
 // before any picture is converted, so that a refusal converts nothing).
 bool RecordsFit(std::string_view name) {
@@ -157,8 +163,7 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWi
         .Text("id_name", id_name)
         .Text("filename", filename);
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
-    if (!ValidPosition(x, y) || nWidth < 0 || nHeight < 0 || (mem_mode != 1 && mem_mode != 2) || rotate < 0 ||
-        rotate > 3 || !id_name || !*id_name || !filename)
+    if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !filename)
         return kColorBmpEx.Refuse(kArgument);
     if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpEx.Refuse(kArgument);
     if (int rc = On_ReadBMPFile(filename, nWidth, nHeight, rotate)) return rc;
@@ -179,8 +184,7 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, i
         .Char("format", format)
         .Text("id_name", id_name);
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
-    if (!ValidPosition(x, y) || nWidth < 0 || nHeight < 0 || (mem_mode != 1 && mem_mode != 2) || rotate < 0 ||
-        rotate > 3 || !id_name || !*id_name || !hbitmap)
+    if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !hbitmap)
         return kColorBmpHBitmap.Refuse(kArgument);
     if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpHBitmap.Refuse(kArgument);
     if (int rc = On_ConvertHBitmapToMonoBmp(hbitmap, nWidth, nHeight, rotate)) return rc;

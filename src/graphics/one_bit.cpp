@@ -5,18 +5,10 @@
 #include <cstring>
 
 #include "frame/job_state.h"
+#include "platform/little_endian.h"
 #include "platform/picture_files.h"
 
 namespace lqrx {
-
-namespace {
-inline void Put32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-}  // namespace
 
 OneBitImage::~OneBitImage() { Deallocate(rows_); }
 
@@ -53,18 +45,18 @@ void BuildOneBitBmpHeader(const OneBitImage& image, unsigned char header[62]) {
     std::memset(header, 0, 62);
     header[0] = 'B';
     header[1] = 'M';
-    Put32(header + 2, 62 + image.size());
-    Put32(header + 10, 62);
-    Put32(header + 14, 40);
-    Put32(header + 18, static_cast<uint32_t>(image.width()));
-    Put32(header + 22, static_cast<uint32_t>(image.height()));
+    PutLe32(header + 2, 62 + image.size());
+    PutLe32(header + 10, 62);
+    PutLe32(header + 14, 40);
+    PutLe32(header + 18, static_cast<uint32_t>(image.width()));
+    PutLe32(header + 22, static_cast<uint32_t>(image.height()));
     header[26] = 1;  // planes
     header[28] = 1;  // bits per pixel
-    Put32(header + 34, image.size());
-    Put32(header + 38, 120);
-    Put32(header + 42, 120);
-    Put32(header + 46, 2);
-    Put32(header + 50, 2);
+    PutLe32(header + 34, image.size());
+    PutLe32(header + 38, 120);
+    PutLe32(header + 42, 120);
+    PutLe32(header + 46, 2);
+    PutLe32(header + 50, 2);
     // Entry 0 black (already zero), entry 1 white.
     header[58] = header[59] = header[60] = 0xFF;
 }

@@ -3,15 +3,9 @@
 
 #include "frame/job_state.h"
 #include "graphics/one_bit.h"
+#include "platform/little_endian.h"
 
 namespace lqrx {
-
-namespace {
-inline void Put16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-}  // namespace
 
 void BuildPcxHeader(const OneBitImage& image, unsigned char header[128]) {
     std::memset(header, 0, 128);
@@ -19,13 +13,13 @@ void BuildPcxHeader(const OneBitImage& image, unsigned char header[128]) {
     header[1] = 5;     // version
     header[2] = 1;     // run-length encoding
     header[3] = 1;     // bits per pixel
-    Put16(header + 8, (static_cast<uint32_t>(image.width()) & 0xFFFF) - 1);
-    Put16(header + 10, static_cast<uint32_t>(image.height()) - 1);
-    Put16(header + 12, 3);  // resolutions
-    Put16(header + 14, 3);
+    PutLe16(header + 8, (static_cast<uint32_t>(image.width()) & 0xFFFF) - 1);
+    PutLe16(header + 10, static_cast<uint32_t>(image.height()) - 1);
+    PutLe16(header + 12, 3);  // resolutions
+    PutLe16(header + 14, 3);
     header[65] = 1;  // colour planes
-    Put16(header + 66, image.stride());
-    Put16(header + 68, 1);  // palette information
+    PutLe16(header + 66, image.stride());
+    PutLe16(header + 68, 1);  // palette information
 }
 
 // A run of r equal bytes is written as pairs (0xC0 + count, byte) of at most

@@ -5,16 +5,11 @@
 #include <utility>
 
 #include "frame/job_state.h"
+#include "platform/little_endian.h"
 
 namespace lqrx::raster {
 
 namespace {
-
-inline uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // A 5-bit channel of a 16-bit pixel widened to 8 bits (31 becomes 255).
 inline int Widen5(uint32_t v) { return static_cast<int>((v << 3) | (v >> 2)); }
