@@ -622,6 +622,96 @@ LQRX_API int LQRX_CALL K_Bar2d_RSS(int x, int y, int ori, int scale, int height,
  * ------------------------------------------------------------------------ */
 /* [pictures] */
 
+/* A picture in the caller's memory: 32-bit pixels, bytes blue, green, red,
+   unused; top row first; stride bytes from one row to the next (at least
+   width * 4). The caller owns the pixels; the library only reads them. */
+typedef struct KBitmap {
+    int width;
+    int height;
+    int stride;
+    const unsigned char* pixels;
+} KBitmap;
+
+/* Pictures become named graphics of the printer: each export below sends a
+   delete record and a download record (memory module mem_mode 1 "A" or 2
+   "B") with the picture to the job, and places the graphic at column x, row
+   y (0..9999) on the label. They need an open job. Converted pictures are
+   scaled to nWidth x nHeight pixels (0: the picture's own size; nearest
+   neighbour), turned by rotate (0 none, 1 a quarter turn clockwise, 2 a
+   half turn, 3 a quarter turn counter-clockwise; with 1 and 3 the graphic is
+   nHeight wide and nWidth high) and reduced to one bit per pixel: a pixel is
+   white when R + G + B >= 383, black otherwise. The format letter of a
+   converting export must be "B" or "b" (the graphic goes out as a PCX
+   image, format "P"); it is checked after the conversion.
+   The conversion's own errors come back unchanged: 3040 file cannot be
+   opened, 3041/3044/3047/3048/3049 file too short for its headers, colour
+   table or pixels, 3042 not a readable BMP (also compressed, top-down,
+   wider or higher than 32767 pixels, more than 256 MiB of pixels), 3043/3046
+   no memory, 3045 header other than 40 bytes, 3065 no work picture of the
+   requested size (more than 32767 pixels a side or 2^26 pixels), 3070 no
+   memory for the PCX image. Nothing is appended when a call fails. */
+
+/* Sends a BMP ("B", "b"), IMG ("I", "i") or PCX ("P", "p") file unchanged,
+   as the graphic named by the file's name (without its directory, at most
+   23 characters) up to its first "." (at most 19 characters). A BMP must be
+   well-formed and have a colour table; a two-colour BMP whose first colour
+   is not black is sent with its table rewritten to black, white and its
+   pixel bytes inverted. Result: 0; 2161 (message 101) for a bad argument, a
+   name without "." or too long, or no open job; 2162 (103) when the file
+   cannot be read; 2163 (101, error icon) for another format letter or a BMP
+   that fails the check; 2164 (102) when memory runs out. */
+LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char format, const char* filename);
+
+/* Converts the BMP file filename (1, 4, 8, 16, 24 or 32 bits per pixel) at
+   its own size. The graphic is named by the file name: with a directory,
+   the part behind the last "/" or "\" up to the last "."; without one, the
+   part before the first "." (at most 19 characters). Result: 0; 2181
+   (message 101) for a bad argument or name, or no open job; 2182 (101,
+   error icon) for a format letter other than "B", "b"; the conversion's
+   codes. */
+LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP(int x, int y, int mem_mode, char format, const char* filename);
+
+/* Converts the BMP file filename scaled to nWidth x nHeight and turned by
+   rotate, as the graphic id_name. Results as K_Get_Graphic_ColorBMP. */
+LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWidth, int nHeight, int rotate,
+                                                int mem_mode, char format, const char* id_name,
+                                                const char* filename);
+
+/* Converts the caller's picture hbitmap (read only, kept by the caller) as
+   the graphic id_name. A null hbitmap is 2181; a width or height outside
+   1..32767, null pixels or a stride below width * 4 is 3042. Otherwise
+   results as K_Get_Graphic_ColorBMPEx. */
+LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, int nWidth, int nHeight, int rotate,
+                                                      int mem_mode, char format, const char* id_name,
+                                                      const KBitmap* hbitmap);
+
+/* Switches saving of every converted one-bit picture on (nSave 1) or off
+   (0). While it is on, each conversion of the library (pictures, shapes,
+   TrueType and Chinese text) writes its one-bit image as a BMP file to
+   pstrBMPFName, replacing the file. The library keeps the pointer, not a
+   copy: the string must stay valid and unchanged while saving is on.
+   Opening a job switches saving off. Result: 0; 2687 (message 101) for
+   nSave other than 0, 1 or a null or empty name (also with nSave 0), and
+   the settings stay as they were. */
+LQRX_API int LQRX_CALL K_Set_BMPSave(int nSave, const char* pstrBMPFName);
+
+#ifdef __cplusplus
+}
+/* Converts a packed picture in the caller's memory: data points to a
+   40-byte information header followed by its colour table and pixel rows
+   (bottom row first), no file header; the header must describe the data
+   that follows (the library reads as many bytes as it says). Scaled to
+   nWidth x nHeight, not turned, as the graphic id_name. The one export with
+   C++ linkage: it is published under its decorated symbol. Result: 0; 2201
+   (message 101) for a bad argument or no open job; 2202 (101, error icon)
+   for a format letter other than "B", "b"; 3042 (406, under
+   "On_ConvertToMonoBmp()") for a header that is not 40 bytes, has no sane
+   size, a depth other than 1, 4, 8, 16, 24, 32 or compression; 3065, 3070. */
+LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_Mem(int x, int y, int nWidth, int nHeight, int mem_mode, char format,
+                                                  const char* id_name, const unsigned char* data);
+extern "C" {
+#endif
+
 /* ------------------------------------------------------------------------
  * TrueType text, diagonal lines and ellipses
  * ------------------------------------------------------------------------ */

@@ -1,0 +1,136 @@
+// BMP files: reading a file into a packed picture, the in-memory check and
+// the normalisation of two-colour pictures.
+#include "graphics/bmp.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/export.h"
+#include "graphics/mono.h"
+#include "platform/little_endian.h"
+#include "platform/picture_files.h"
+
+namespace lqrx {
+
+namespace {
+
+constexpr Export kReadBmp{"On_ReadBMPFile()"};
+
+
+// The 14-byte file header: "BM", both reserved fields 0.
+inline bool FileHeaderOk(const unsigned char* h) {
+    return h[0] == 'B' && h[1] == 'M' && Le16(h + 6) == 0 && Le16(h + 8) == 0;
+}
+
+class OwnedBlock {
+public:
+    ~OwnedBlock() { Deallocate(p_); }
+    unsigned char* get() const { return p_; }
+    bool Resize(std::size_t size) {
+        auto* grown = static_cast<unsigned char*>(Reallocate(p_, size));
+        if (!grown) return false;
+        p_ = grown;
+        return true;
+    }
+
+private:
+    unsigned char* p_ = nullptr;
+};
+
+}  // namespace
+
+int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
+    platform::InputFile file;
+    if (!filename || !file.Open(filename)) return kReadBmp.Refuse(LQRX_BMP_OPEN, LQRX_MSG_OPENING_FILE);
+    unsigned char head[14];
+    if (file.Read(head, sizeof head) != sizeof head)
+        return kReadBmp.Refuse(LQRX_BMP_FILE_HEADER, LQRX_MSG_READING_FILE);
+    if (!FileHeaderOk(head)) return kReadBmp.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP);
+    OwnedBlock block;
+    if (!block.Resize(40)) return kReadBmp.Refuse(LQRX_BMP_HEADER_MEMORY, LQRX_MSG_MEMORY);
+    if (file.Read(block.get(), 40) != 40) return kReadBmp.Refuse(LQRX_BMP_INFO_HEADER, LQRX_MSG_READING_FILE);
+    if (Le32(block.get()) != 40) return kReadBmp.Refuse(LQRX_BMP_OS2, LQRX_MSG_OS2_BMP);
+    // Compressed and top-down pictures, impossible sizes and depths are not
+    // read: their pixel data is not stride x height bytes as stored.
+    raster::PackedDib dib;
+    if (!raster::DescribePackedDib(block.get(), &dib)) return kReadBmp.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP);
+
+    // What the headers promise must be in the file before memory is taken for it.
+    const uint64_t offset = Le32(head + 10);
+    const uint64_t table_end = 54 + uint64_t{dib.table_size};
+    const uint64_t pixels_at = offset ? offset : table_end;
+    if (file.Length() >= 0) {
+        const uint64_t length = static_cast<uint64_t>(file.Length());
+        if (table_end > length) return kReadBmp.Refuse(LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE);
+        if (pixels_at > length || dib.data_size > length - pixels_at)
+            return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
+    }
+    // A file of unknown length (a pipe, a device) gets memory for its pixels
+    // only as they arrive; a regular file, checked above, in one piece.
+    const bool known = file.Length() >= 0;
+    const std::size_t pixels_start = 40 + std::size_t{dib.table_size};
+    if (!block.Resize(known ? dib.total() : pixels_start))
+        return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
+    if (dib.table_size && file.Read(block.get() + 40, dib.table_size) != dib.table_size)
+        return kReadBmp.Refuse(LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE);
+    if (offset && !file.Seek(offset)) return kReadBmp.Refuse(LQRX_BMP_SEEK, LQRX_MSG_READING_FILE);
+    std::size_t have = 0;
+    while (have < dib.data_size) {
+        constexpr std::size_t kFirstStep = std::size_t{1} << 16;
+        std::size_t step = dib.data_size - have;
+        if (!known) {
+            step = std::min(step, std::max(kFirstStep, have));
+            if (!block.Resize(pixels_start + have + step))
+                return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
+        }
+        const std::size_t got = file.Read(block.get() + pixels_start + have, step);
+        have += got;
+        if (got != step) return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
+    }
+    file.Close();
+    return On_ConvertToMonoBmp(block.get(), width, height, rotation);
+}
+
+uint32_t CheckBmpImage(const unsigned char* image, std::size_t length) {
+    if (!image || length < 14) return 0;
+    if (!FileHeaderOk(image)) return 0;
+    if (Le32(image + 2) != length) return 0;
+    // The information header must be there to be read.
+    if (length < 54 || Le32(image + 14) != 40) return 0;
+    const uint32_t used = Le32(image + 46);
+    if (used) return used;
+    switch (Le16(image + 28)) {
+        case 1: return 2;
+        case 4: return 16;
+        case 8: return 256;
+        default: return 0;
+    }
+}
+
+int NormalizeMonoBmp(unsigned char* image, std::size_t length) {
+    if (CheckBmpImage(image, length) != 2) return 0;
+    // Only a picture of one bit per pixel has its colours in the bits; the
+    // two table entries must be in the image.
+    if (Le16(image + 28) != 1 || length < 62) return 0;
+    if (image[54] == 0 && image[55] == 0 && image[56] == 0) return 1;
+    static const unsigned char kBlackWhite[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    std::memcpy(image + 54, kBlackWhite, sizeof kBlackWhite);
+    const uint64_t start = Le32(image + 10);
+    uint64_t size = Le32(image + 34);
+    if (size == 0) {
+        const int32_t width = static_cast<int32_t>(Le32(image + 18));
+        const int32_t height = static_cast<int32_t>(Le32(image + 22));
+        const uint64_t w = width < 0 ? 0 : static_cast<uint64_t>(width);
+        const uint64_t h = height < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(height))
+                                      : static_cast<uint64_t>(height);
+        const uint64_t planes = Le16(image + 26);
+        const uint64_t stride = (planes * w + 31) / 8 & ~uint64_t{3};
+        size = stride && h > UINT64_MAX / stride ? UINT64_MAX : stride * h;
+    }
+    if (start >= length) return 1;
+    const uint64_t end = size > length - start ? length : start + size;
+    for (uint64_t i = start; i < end; ++i) image[i] = static_cast<unsigned char>(~image[i]);
+    return 1;
+}
+
+}  // namespace lqrx

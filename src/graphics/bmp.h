@@ -1,0 +1,23 @@
+// BMP images in memory, file header included: the check of K_Get_Graphic
+// and the normalisation of two-colour pictures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lqrx {
+
+// The colour count of a BMP image of `length` bytes: the colours-used field,
+// or 2, 16, 256 for 1, 4, 8 bits per pixel when it is 0. 0 (not accepted)
+// when the image is null or too short for its headers, its type is not
+// "BM", a reserved field is not 0, its file-size field is not `length`, its
+// header size is not 40, or it has no colour table.
+uint32_t CheckBmpImage(const unsigned char* image, std::size_t length);
+
+// 1 when the image is a one-bit BMP with two colours, after rewriting its
+// colour table to black, white and inverting its pixel bytes when entry 0
+// was not black; 0 otherwise (nothing changed). Never touches a byte past
+// `length`.
+int NormalizeMonoBmp(unsigned char* image, std::size_t length);
+
+}  // namespace lqrx

@@ -1,0 +1,216 @@
+// Graphic download: pictures sent to the printer as named graphics and
+// placed on the label.
+#include <cstring>
+#include <string_view>
+
+#include "commands/field_record.h"
+#include "frame/export.h"
+#include "graphics/bmp.h"
+#include "graphics/graphic_records.h"
+#include "graphics/mono.h"
+#include "platform/platform.h"
+
+namespace lqrx {
+
+namespace {
+
+constexpr Export kGetGraphic{"K_Get_Graphic()"};
+constexpr Export kColorBmp{"K_Get_Graphic_ColorBMP()"};
+constexpr Export kColorBmpEx{"K_Get_Graphic_ColorBMPEx()"};
+constexpr Export kColorBmpHBitmap{"K_Get_Graphic_ColorBMP_HBitmap()"};
+constexpr Export kColorBmpMem{"K_Get_Graphic_ColorBMP_Mem()"};
+constexpr Export kSetBmpSave{"K_Set_BMPSave()"};
+
+// Longest file name (without its directory) of K_Get_Graphic, and longest
+// graphic name taken from a file name.
+constexpr std::size_t kMaxFileName = 23;
+constexpr std::size_t kMaxNameFromFile = 19;
+
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The part of `path` behind its last directory separator.
+std::string_view BaseName(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsSeparator(path[i - 1])) return path.substr(i);
+    return path;
+}
+
+// K_Get_Graphic: the file name cut before its first "."; empty when it has
+// none or is too long.
+std::string_view NameOfGraphicFile(const char* filename) {
+    const std::string_view base = BaseName(filename);
+    const std::size_t dot = base.find('.');
+    if (base.size() > kMaxFileName || dot == std::string_view::npos || dot > kMaxNameFromFile) return {};
+    return base.substr(0, dot);
+}
+
+// K_Get_Graphic_ColorBMP: with a directory, the characters behind the last
+// separator up to the last "."; without one, those before the first ".".
+std::string_view NameOfColorBmpFile(const char* filename) {
+    const std::string_view path = filename;
+    const std::string_view base = BaseName(path);
+    std::string_view name;
+    if (base.size() != path.size()) {
+        const std::size_t dot = base.rfind('.');
+        if (dot == std::string_view::npos) return {};
+        name = base.substr(0, dot);
+    } else {
+        const std::size_t dot = base.find('.');
+        if (dot == std::string_view::npos) return {};
+        name = base.substr(0, dot);
+    }
+    return name.size() > kMaxNameFromFile ? std::string_view{} : name;
+}
+
+bool FormatIsBmp(char format) { return format == 'B' || format == 'b'; }
+
+bool ValidPosition(int x, int y) { return x >= 0 && y >= 0 && x <= kMaxPosition && y <= kMaxPosition; }
+
+// The arguments that K_Get_Graphic_ColorBMPEx and _HBitmap share.
+bool ScalingArgumentsOk(int x, int y, int width, int height, int mem_mode, int rotate, const char* id_name) {
+    return ValidPosition(x, y) && width >= 0 && height >= 0 && (mem_mode == 1 || mem_mode == 2) && rotate >= 0 &&
+           rotate <= 3 && id_name && *id_name;
+}
+
+// The three records of a graphic called `name` fit their buffers (checked
+// before any picture is converted, so that a refusal converts nothing).
+bool RecordsFit(std::string_view name) {
+    if (name.empty()) return false;
+    Line head;
+    PutGraphicDelete(head, 'A', name);
+    PutGraphicDownloadHead(head, 'A', 'P', name);
+    if (!head.ok()) return false;
+    Line placement;
+    PutGraphicPlacement(placement, 0, 0, name);
+    return placement.ok() && placement.size() <= Job().FieldBuffer.room();
+}
+
+int DownloadScratch(const Export& ex, int argument_code, int mem_mode, std::string_view name, int x, int y) {
+    const GrowBuffer& scratch = Job().ScratchBuffer;
+    return DownloadAndPlaceGraphic(ex, argument_code, mem_mode, 'P', name, scratch.block, scratch.length, x, y);
+}
+
+}  // namespace
+
+}  // namespace lqrx
+
+using namespace lqrx;
+
+extern "C" LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char format, const char* filename) {
+    kGetGraphic.Trace().Int("x", x).Int("y", y).Int("mem_mode", mem_mode).Char("format", format).Text("filename", filename);
+    constexpr int kArgument = LQRX_GET_GRAPHIC_ARGUMENT;
+    if (!ValidPosition(x, y) || !filename || (mem_mode != 1 && mem_mode != 2)) return kGetGraphic.Refuse(kArgument);
+    const std::string_view name = NameOfGraphicFile(filename);
+    if (!RecordsFit(name) || !Job().HasJob()) return kGetGraphic.Refuse(kArgument);
+
+    unsigned char* block = nullptr;
+    std::size_t length = 0;
+    switch (platform::ReadWholeFile(filename, Allocate, Deallocate, &block, &length)) {
+        case platform::ReadResult::CannotOpen:
+            return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_OPEN, LQRX_MSG_FILE_OPEN);
+        case platform::ReadResult::NoMemory:
+            return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_MEMORY, LQRX_MSG_MEMORY);
+        case platform::ReadResult::Ok: break;
+    }
+    struct Free {
+        unsigned char* p;
+        ~Free() { Deallocate(p); }
+    } owner{block};
+    if (length > UINT32_MAX) return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_MEMORY, LQRX_MSG_MEMORY);
+
+    switch (format) {
+        case 'B':
+        case 'b': {
+            const uint32_t colours = CheckBmpImage(block, length);
+            if (colours == 0) return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+            if (colours == 2) (void)NormalizeMonoBmp(block, length);
+            break;
+        }
+        case 'I':
+        case 'i':
+        case 'P':
+        case 'p': break;
+        default: return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+    }
+    return DownloadAndPlaceGraphic(kGetGraphic, kArgument, mem_mode, format, name, block,
+                                   static_cast<uint32_t>(length), x, y);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP(int x, int y, int mem_mode, char format,
+                                                         const char* filename) {
+    kColorBmp.Trace().Int("x", x).Int("y", y).Int("mem_mode", mem_mode).Char("format", format).Text("filename", filename);
+    constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
+    if (!ValidPosition(x, y) || !filename || (mem_mode != 1 && mem_mode != 2)) return kColorBmp.Refuse(kArgument);
+    const std::string_view name = NameOfColorBmpFile(filename);
+    if (!RecordsFit(name) || !Job().HasJob()) return kColorBmp.Refuse(kArgument);
+    if (int rc = On_ReadBMPFile(filename, 0, 0, 0)) return rc;
+    // The letter is looked at only after the conversion.
+    if (!FormatIsBmp(format)) return kColorBmp.Refuse(LQRX_COLOR_BMP_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+    return DownloadScratch(kColorBmp, kArgument, mem_mode, name, x, y);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWidth, int nHeight, int rotate,
+                                                           int mem_mode, char format, const char* id_name,
+                                                           const char* filename) {
+    kColorBmpEx.Trace()
+        .Int("x", x)
+        .Int("y", y)
+        .Int("nWidth", nWidth)
+        .Int("nHeight", nHeight)
+        .Int("rotate", rotate)
+        .Int("mem_mode", mem_mode)
+        .Char("format", format)
+        .Text("id_name", id_name)
+        .Text("filename", filename);
+    constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
+    if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !filename)
+        return kColorBmpEx.Refuse(kArgument);
+    if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpEx.Refuse(kArgument);
+    if (int rc = On_ReadBMPFile(filename, nWidth, nHeight, rotate)) return rc;
+    if (!FormatIsBmp(format)) return kColorBmpEx.Refuse(LQRX_COLOR_BMP_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+    return DownloadScratch(kColorBmpEx, kArgument, mem_mode, id_name, x, y);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, int nWidth, int nHeight, int rotate,
+                                                                 int mem_mode, char format, const char* id_name,
+                                                                 const KBitmap* hbitmap) {
+    kColorBmpHBitmap.Trace()
+        .Int("x", x)
+        .Int("y", y)
+        .Int("nWidth", nWidth)
+        .Int("nHeight", nHeight)
+        .Int("rotate", rotate)
+        .Int("mem_mode", mem_mode)
+        .Char("format", format)
+        .Text("id_name", id_name);
+    constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
+    if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !hbitmap)
+        return kColorBmpHBitmap.Refuse(kArgument);
+    if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpHBitmap.Refuse(kArgument);
+    if (int rc = On_ConvertHBitmapToMonoBmp(hbitmap, nWidth, nHeight, rotate)) return rc;
+    if (!FormatIsBmp(format))
+        return kColorBmpHBitmap.Refuse(LQRX_COLOR_BMP_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+    return DownloadScratch(kColorBmpHBitmap, kArgument, mem_mode, id_name, x, y);
+}
+
+// The one export with C++ linkage: applications bind to its decorated symbol.
+LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_Mem(int x, int y, int nWidth, int nHeight, int mem_mode, char format,
+                                                  const char* id_name, const unsigned char* data) {
+    constexpr int kArgument = LQRX_COLOR_BMP_MEM_ARGUMENT;
+    if (!ValidPosition(x, y) || nWidth < 0 || nHeight < 0 || !data || !id_name || !*id_name ||
+        (mem_mode != 1 && mem_mode != 2))
+        return kColorBmpMem.Refuse(kArgument);
+    if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpMem.Refuse(kArgument);
+    if (int rc = On_ConvertToMonoBmp(data, nWidth, nHeight, 0)) return rc;
+    if (!FormatIsBmp(format)) return kColorBmpMem.Refuse(LQRX_COLOR_BMP_MEM_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+    return DownloadScratch(kColorBmpMem, kArgument, mem_mode, id_name, x, y);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Set_BMPSave(int nSave, const char* pstrBMPFName) {
+    kSetBmpSave.Trace().Int("nSave", nSave).Text("pstrBMPFName", pstrBMPFName);
+    if ((nSave != 0 && nSave != 1) || !pstrBMPFName || !*pstrBMPFName)
+        return kSetBmpSave.Refuse(LQRX_SET_BMP_SAVE_ARGUMENT);
+    Job().BmpSaveSwitch = nSave;
+    Job().BmpSaveName = pstrBMPFName;
+    return LQRX_OK;
+}
