@@ -38,8 +38,8 @@ int On_Get_Pattern(int shape, int width, int height, int thickness, int flag) {
         drawn = shapes::Ellipse(surface, width, height, thickness, flag == 1);
     } else {
         const int a = (thickness + 1) / 2, b = thickness / 2;
-        drawn = flag == 0 ? shapes::Line(surface, a, a, width - b, height - b, thickness)
-                          : shapes::Line(surface, width - b, a, a, height - b, thickness);
+        drawn = flag == 0 ? shapes::Line(surface, width, height, a, a, width - b, height - b, thickness)
+                          : shapes::Line(surface, width, height, width - b, a, a, height - b, thickness);
     }
     if (drawn == shapes::Result::NoFill) return kPattern.Refuse(LQRX_PATTERN_BRUSH, LQRX_MSG_BRUSH);
     if (drawn == shapes::Result::NoPen) return kPattern.Refuse(LQRX_PATTERN_PEN, LQRX_MSG_PEN);

@@ -58,9 +58,13 @@ Result Ellipse(raster::Surface& surface, int width, int height, int pen, bool fi
     return cairo_status(d.cr) == CAIRO_STATUS_SUCCESS ? Result::Ok : Result::NoFill;
 }
 
-Result Line(raster::Surface& surface, int x0, int y0, int x1, int y1, int pen) {
+Result Line(raster::Surface& surface, int width, int height, int x0, int y0, int x1, int y1, int pen) {
     Drawing d(surface);
     if (!d.ok()) return Result::NoPen;
+    // The pen's round ends stay in the box; the columns that the surface
+    // adds to whole bytes stay white.
+    cairo_rectangle(d.cr, 0, 0, width, height);
+    cairo_clip(d.cr);
     cairo_set_line_width(d.cr, pen);
     cairo_set_line_cap(d.cr, CAIRO_LINE_CAP_ROUND);
     // Pixel centres, so that a one-pixel pen covers exactly the pixels named.

@@ -14,7 +14,8 @@ enum class Result { Ok, NoFill, NoPen };
 // rectangle (a pen wider than half the shape fills it).
 Result Ellipse(raster::Surface& surface, int width, int height, int pen, bool fill);
 
-// A line `pen` pixels wide from pixel (x0, y0) to pixel (x1, y1), round ends.
-Result Line(raster::Surface& surface, int x0, int y0, int x1, int y1, int pen);
+// A line `pen` pixels wide from pixel (x0, y0) to pixel (x1, y1), round ends,
+// clipped to the box (0, 0)..(width, height).
+Result Line(raster::Surface& surface, int width, int height, int x0, int y0, int x1, int y1, int pen);
 
 }  // namespace lqrx::shapes

@@ -134,8 +134,15 @@ FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         // A family without a face of the weight or slant asked for gets
         // them synthetically, as the reference platform does.
-        choice->embolden = weight - FcWeightToOpenTypeDouble(found_weight) >= 200;
-        choice->oblique = italic && slant == FC_SLANT_ROMAN;
+        // fontconfig's own rules say so in the match (embolden, a shear
+        // matrix), and report the weight and slant asked for then.
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+        FcMatrix* shear = nullptr;
+        const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch && shear &&
+                             shear->xy != 0;
+        choice->embolden = embolden == FcTrue || weight - FcWeightToOpenTypeDouble(found_weight) >= 200;
+        choice->oblique = italic && (slant == FC_SLANT_ROMAN || sheared);
         FcPatternDestroy(match);
     }
     FaceChoice* raw = choice.get();
