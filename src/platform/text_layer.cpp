@@ -43,6 +43,14 @@ struct FaceChoice {
     bool oblique = false;
     FcFontSet* fallbacks = nullptr;  // fontconfig's sorted list, fetched when first needed
     FcPattern* pattern = nullptr;    // the request, for the fallback list
+
+    FaceChoice() = default;
+    FaceChoice(const FaceChoice&) = delete;
+    FaceChoice& operator=(const FaceChoice&) = delete;
+    ~FaceChoice() {
+        if (fallbacks) FcFontSetDestroy(fallbacks);
+        if (pattern) FcPatternDestroy(pattern);
+    }
 };
 
 }  // namespace
@@ -164,13 +172,6 @@ FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
     FaceChoice* raw = choice.get();
     g.choices.emplace(std::move(key), std::move(choice));
     return raw;
-}
-
-void ReleaseChoice(FaceChoice& choice) {
-    if (choice.fallbacks) FcFontSetDestroy(choice.fallbacks);
-    if (choice.pattern) FcPatternDestroy(choice.pattern);
-    choice.fallbacks = nullptr;
-    choice.pattern = nullptr;
 }
 
 unsigned char PitchAndFamily(FT_Face face, const TT_OS2* os2) {
@@ -650,7 +651,6 @@ void DrawText(Font& font, const Canvas& canvas, int x, int y, int escapement, co
 
 void ReleaseFonts() {
     g.fonts.clear();
-    for (auto& [key, choice] : g.choices) ReleaseChoice(*choice);
     g.choices.clear();
     if (g.buffer) hb_buffer_destroy(g.buffer);
     g.buffer = nullptr;
