@@ -2,8 +2,11 @@
 // the reference device and the errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "frame/job_state.h"
@@ -151,6 +154,65 @@ TEST_F(TrueType, RotationsAreExactTurns) {
             ASSERT_EQ(three.Black(rw - 1 - x, e.height - 1 - y), b) << x << "," << y;
             ASSERT_EQ(four.Black(y, e.width - 1 - x), b) << x << "," << y;
         }
+}
+
+// One golden image per rotation code, in the face the setup installs for
+// "Times New Roman" (Liberation Serif). Pixel-exact images depend a little
+// on the rasteriser's version, so a few pixels may differ; the size may
+// not. LQRX_UPDATE_GOLDEN=1 writes the images anew (as plain PBM text).
+namespace golden {
+
+std::string ToPbm(const Graphic& g) {
+    std::ostringstream out;
+    out << "P1\n" << g.width() << ' ' << g.height() << '\n';
+    for (int y = 0; y < g.height(); ++y) {
+        for (int x = 0; x < g.width(); ++x) out << (g.Black(x, y) ? '1' : '0');
+        out << '\n';
+    }
+    return out.str();
+}
+
+struct Pbm {
+    int width = 0, height = 0;
+    std::vector<std::string> rows;
+};
+
+Pbm FromPbm(const std::string& text) {
+    std::istringstream in(text);
+    std::string magic;
+    Pbm pbm;
+    in >> magic >> pbm.width >> pbm.height;
+    for (std::string row; in >> row;) pbm.rows.push_back(row);
+    return pbm;
+}
+
+}  // namespace golden
+
+TEST_F(TrueType, GoldenImagePerRotation) {
+    lqrx::text::FontSpec spec;
+    spec.height = 24;
+    ASSERT_EQ(lqrx::text::Metrics(*lqrx::text::OpenFont(spec)).family, "Liberation Serif");
+    const bool update = std::getenv("LQRX_UPDATE_GOLDEN") != nullptr;
+    for (int spin = 1; spin <= 4; ++spin) {
+        const Graphic g = Render("Label\r\nAg", 24, spin);
+        const std::string path = std::string(LQRX_TEST_DATA) + "/golden/truetype_spin" + std::to_string(spin) + ".pbm";
+        if (update) lqrxtest::WriteFile(path, golden::ToPbm(g));
+        const golden::Pbm want = golden::FromPbm(lqrxtest::ReadFile(path));
+        ASSERT_EQ(g.width(), want.width) << path;
+        ASSERT_EQ(g.height(), want.height) << path;
+        ASSERT_EQ(want.rows.size(), static_cast<std::size_t>(want.height)) << path;
+        int differ = 0, ink = 0;
+        for (int y = 0; y < want.height; ++y)
+            for (int x = 0; x < want.width; ++x) {
+                const bool black = want.rows[y][x] == '1';
+                ink += black;
+                differ += black != g.Black(x, y);
+            }
+        EXPECT_GT(ink, 100) << path;
+        EXPECT_LE(differ, ink / 50 + 4) << path << " differs in " << differ << " pixels:\n" << golden::ToPbm(g);
+    }
+    // Code 0 is code 1.
+    EXPECT_EQ(golden::ToPbm(Render("Label\r\nAg", 24, 0)), golden::ToPbm(Render("Label\r\nAg", 24, 1)));
 }
 
 TEST_F(TrueType, LinesEndAtCrLfOnly) {
