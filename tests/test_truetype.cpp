@@ -356,6 +356,55 @@ TEST_F(TrueType, FacesByNameWithFallbacks) {
     EXPECT_GT(QueuedGraphic()->BlackCount(), 100);
 }
 
+// Scripts that need shaping: the text is shaped, and laid out in the order
+// the bidirectional algorithm gives, before it is measured and drawn.
+TEST_F(TrueType, ComplexScriptsAreShapedAndOrdered) {
+    auto width = [](const char* face, const char16_t* text) {
+        lqrx::text::FontSpec spec{40, 0, 400, false, false, false, face};
+        lqrx::text::Font* font = lqrx::text::OpenFont(spec);
+        EXPECT_NE(font, nullptr) << face;
+        return font ? lqrx::text::MeasureText(*font, text, std::char_traits<char16_t>::length(text)).width : 0;
+    };
+    // `part` drawn alone appears in `whole` from column `at` on: its ink
+    // there, give or take a few pixels of neighbours' ink.
+    auto appears_at = [](const Graphic& whole, const Graphic& part, int at, int columns) {
+        int differ = 0, ink = 0;
+        for (int y = 0; y < part.height() && y < whole.height(); ++y)
+            for (int x = 0; x < columns && at + x < whole.width(); ++x) {
+                ink += part.Black(x, y);
+                differ += part.Black(x, y) != whole.Black(at + x, y);
+            }
+        return ink > 20 && differ <= ink / 10;
+    };
+    const char* sans = "DejaVu Sans";
+    // Hebrew reads right to left: the first letter stands at the right.
+    const char16_t* bet = u"\u05D1";
+    const char16_t* alef = u"\u05D0";
+    const Graphic he = Render("\xD7\x90\xD7\x91", 40, 1, 400, sans);  // alef bet
+    const Graphic he_bet = Render("\xD7\x91", 40, 1, 400, sans), he_alef = Render("\xD7\x90", 40, 1, 400, sans);
+    EXPECT_TRUE(appears_at(he, he_bet, 0, width(sans, bet)));
+    EXPECT_TRUE(appears_at(he, he_alef, width(sans, bet), width(sans, alef)));
+    // A Hebrew word inside a Latin line keeps its own order; a Latin word
+    // and digits inside a Hebrew line stand left of the Hebrew before them.
+    const Graphic latin_line = Render("ab \xD7\x90\xD7\x91", 40, 1, 400, sans);
+    EXPECT_TRUE(appears_at(latin_line, he, width(sans, u"ab "), width(sans, u"\u05D0\u05D1")));
+    const Graphic ab = Render("ab", 40, 1, 400, sans), digits = Render("12", 40, 1, 400, sans);
+    EXPECT_TRUE(appears_at(Render("\xD7\x90\xD7\x91 ab", 40, 1, 400, sans), ab, 0, width(sans, u"ab")));
+    EXPECT_TRUE(appears_at(Render("\xD7\x90 12", 40, 1, 400, sans), digits, 0, width(sans, u"12")));
+    // Arabic letters join: lam and alef make one ligature, narrower than
+    // the two letters alone.
+    EXPECT_LT(width(sans, u"\u0644\u0627"), width(sans, u"\u0644") + width(sans, u"\u0627"));
+    // Devanagari: ka, virama and ssa make the conjunct ksha.
+    const char* deva = "Lohit Devanagari";
+    EXPECT_LT(width(deva, u"\u0915\u094D\u0937"), width(deva, u"\u0915") + width(deva, u"\u0937"));
+    // A combining mark takes no room of its own and is drawn over its base.
+    EXPECT_EQ(width(nullptr, u"e\u0301"), width(nullptr, u"e"));
+    const Graphic e = Render("e", 40), e_acute = Render("e\xCC\x81", 40);
+    EXPECT_GT(e_acute.BlackCount(), e.BlackCount() + 10);
+    // Hebrew in a Latin face is drawn from a fallback face.
+    EXPECT_GT(Render("\xD7\x90\xD7\x91", 40).BlackCount(), 100);
+}
+
 TEST_F(TrueType, RepeatedFaceAsksFontconfigOnce) {
     Render("warm", 30, 1, 400, "Liberation Sans");
     const long before = lqrx::text::testing::FontconfigLookups();

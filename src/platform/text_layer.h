@@ -1,8 +1,9 @@
 // The text layer: TrueType (and other scalable) faces found by name through
-// fontconfig, shaped with HarfBuzz and rasterised with FreeType onto 32-bit
-// canvases (the pixels of a raster::Surface). Everything host-side that
+// fontconfig, ordered with FriBiDi, shaped with HarfBuzz and rasterised
+// with FreeType onto 32-bit canvases (the pixels of a raster::Surface).
+// Everything host-side that
 // measures or draws text goes through this interface; it is the only place
-// that talks to fontconfig, FreeType and HarfBuzz.
+// that talks to fontconfig, FreeType, FriBiDi and HarfBuzz.
 //
 // Interface (stable):
 //
@@ -59,9 +60,15 @@
 //                           A byte that does not convert becomes U+FFFD.
 //   text::ReleaseFonts()    closes every cached face (and FreeType).
 //
-// Characters that the chosen face lacks are drawn from fontconfig's
-// fallback faces for the same request, at the same em size, on the same
-// baseline. Colours are 0x00RRGGBB, as in raster::Colour.
+// A line is split into runs of one face, one script and one direction and
+// each run is shaped with HarfBuzz; the runs stand in the order of the
+// Unicode bidirectional algorithm (FriBiDi), the line's direction being
+// that of its first strong character, so Hebrew and Arabic read right to
+// left and Latin words and numbers in them left to right. Characters that
+// the chosen face lacks are drawn from fontconfig's fallback faces for the
+// same request, at the same em size, on the same baseline; a combining mark
+// stays in the face of its base. Colours are 0x00RRGGBB, as in
+// raster::Colour.
 //
 // Not thread-safe: like the rest of the library, one thread at a time.
 #pragma once
