@@ -1,9 +1,8 @@
 // The text layer: TrueType (and other scalable) faces found by name through
 // fontconfig, ordered with FriBiDi, shaped with HarfBuzz and rasterised
 // with FreeType onto 32-bit canvases (the pixels of a raster::Surface).
-// Everything host-side that
-// measures or draws text goes through this interface; it is the only place
-// that talks to fontconfig, FreeType, FriBiDi and HarfBuzz.
+// Everything host-side that measures or draws text goes through this
+// interface; it is the only place that talks to fontconfig, FreeType, FriBiDi and HarfBuzz.
 //
 // Interface (stable):
 //
