@@ -339,6 +339,12 @@ TEST_F(TrueType, FacesByNameWithFallbacks) {
     // A family without a bold face is emboldened.
     lqrx::text::FontSpec cjk{30, 0, 700, false, false, false, "WenQuanYi Micro Hei"};
     EXPECT_TRUE(lqrx::text::Metrics(*lqrx::text::OpenFont(cjk)).synthetic_bold);
+    // Likewise a family without an italic face is slanted; one with it is not.
+    lqrx::text::FontSpec cjk_italic{30, 0, 400, true, false, false, "WenQuanYi Micro Hei"};
+    EXPECT_TRUE(lqrx::text::Metrics(*lqrx::text::OpenFont(cjk_italic)).synthetic_italic);
+    lqrx::text::FontSpec serif_italic{30, 0, 400, true, false, false, "Liberation Serif"};
+    EXPECT_FALSE(lqrx::text::Metrics(*lqrx::text::OpenFont(serif_italic)).synthetic_italic);
+    EXPECT_NE(lqrx::text::Metrics(*lqrx::text::OpenFont(serif_italic)).file.find("Italic"), std::string::npos);
 
     // A Chinese text in a Latin face is drawn from a fallback face: full-width
     // ideographs, one em each, with ink.
