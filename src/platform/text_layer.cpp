@@ -515,7 +515,12 @@ FT_Pos Layout(Font& primary, const char16_t* text, std::size_t count) {
     return pen;
 }
 
-int PixelsOf(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
+// Whole pixels of a 26.6 value; a line longer than an int can count (a very
+// long text in a large face) saturates instead of wrapping round.
+int PixelsOf(FT_Pos value) {
+    constexpr FT_Pos kLimit = static_cast<FT_Pos>(INT32_MAX) * 64 - 64;
+    return static_cast<int>((std::clamp(value, -kLimit, kLimit) + 32) >> 6);
+}
 
 // Maps a pixel of the unturned line (u along the text, v down from the cell
 // top) to the canvas, for the four escapements.

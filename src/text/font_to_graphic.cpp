@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kCaption = "On_FontToGraphic()";
 constexpr std::size_t kFaceNameField = 32;  // the face name and its terminator
 constexpr char16_t kOne[] = u"1";
+// More code units than the shaper counts in an int can never fit a work
+// surface; such a text is refused like any image that is too large.
+constexpr std::size_t kMaxTextUnits = std::size_t{1} << 28;
 
 struct LineSpan {
     std::size_t start;
@@ -112,6 +115,7 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     } else {
         text::NarrowToUtf16(narrow, narrow ? std::strlen(narrow) : 0, g_text);
     }
+    if (g_text.size() > kMaxTextUnits) return TooLarge();
     SplitLines(g_text);
 
     // Measure: one line by itself; several line by line, the widest and the
