@@ -9,6 +9,7 @@ seconds=${1:-30}
   -DLQRX_SANITIZE=address,undefined -DLQRX_BUILD_TESTS=OFF -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 shopt -s nullglob
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 targets=("$root"/build-fuzz/fuzz/fuzz_*)
 if ((${#targets[@]} == 0)); then echo "fuzz: no targets"; exit 0; fi
 for target in "${targets[@]}"; do

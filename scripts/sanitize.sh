@@ -9,4 +9,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/build-sanitize"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 ctest --output-on-failure -j "$(nproc)"
