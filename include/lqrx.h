@@ -399,6 +399,16 @@ LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source);
  * ------------------------------------------------------------------------ */
 /* [pictures] */
 
+/* A picture in the caller's memory: 32-bit pixels, bytes blue, green, red,
+   unused; top row first; stride bytes from one row to the next (at least
+   width * 4). The caller owns the pixels; the library only reads them. */
+typedef struct KBitmap {
+    int width;
+    int height;
+    int stride;
+    const unsigned char* pixels;
+} KBitmap;
+
 /* ------------------------------------------------------------------------
  * TrueType text, diagonal lines and ellipses
  * ------------------------------------------------------------------------ */
