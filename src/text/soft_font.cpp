@@ -9,6 +9,10 @@
 #include "frame/export.h"
 #include "text/soft_font_face.h"
 
+namespace lqrx {
+int On_CreatePrinterDC();
+}
+
 using namespace lqrx;
 using namespace lqrx::softfont;
 
