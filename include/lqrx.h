@@ -414,6 +414,78 @@ typedef struct KBitmap {
  * ------------------------------------------------------------------------ */
 /* [truetype] */
 
+/* A device context of the platform layer. The library makes its own (one
+   pixel per printer dot) when it first draws; one that an application hands
+   in is kept by pointer and never looked into. */
+typedef struct KDeviceContext KDeviceContext;
+
+/* Makes dc the reference device of the job's host-side drawing. Result: 1
+   for a non-null dc (which stays the application's: closing the job leaves
+   it alone), 0 for null (the next drawing makes the library's own device).
+   A device that the library made is given back when it is replaced. Call it
+   after opening the job: opening forgets the device. */
+LQRX_API int LQRX_CALL K_Set_PrinterDC(void* dc);
+
+/* Prints data (narrow text in the locale's character set; UTF-8 when the
+   locale names none) in the host font FType (null: "Times New Roman";
+   fontconfig's best match for a name it does not know; at most 31
+   characters) as a graphic named id_name in memory mem_mode (1 "A", 2 "B"),
+   placed at column x and row y (0..9999). FSize > 0 is the character-cell
+   height in dots, < 0 the em height. Fspin: 0 or 1 left to right, 2 top to
+   bottom, 3 upside down, 4 bottom to top. FWeight 0 (= 400) to 900;
+   FItalic, FUnline, FStrikeOut: a non-zero low byte turns the attribute on.
+   Lines end at CR LF. The graphic goes out ahead of the next label.
+   Result: 0; 2421 (message 101) for a refused argument; 3020 (Fspin) or
+   3021 (FWeight), message 101; 3000 (message 400) when no device context can
+   be made; 3070 when memory runs out. */
+LQRX_API int LQRX_CALL K_Prn_Text_TrueType(int x, int y, int FSize, const char* FType, int Fspin, int FWeight,
+                                           int FItalic, int FUnline, int FStrikeOut, const char* id_name,
+                                           const char* data, int mem_mode);
+
+/* K_Prn_Text_TrueType with the font height FHeight and the average character
+   width FWidth (0: the face's own aspect) given apart. */
+LQRX_API int LQRX_CALL K_Prn_Text_TrueType_W(int x, int y, int FHeight, int FWidth, const char* FType,
+                                             int Fspin, int FWeight, int FItalic, int FUnline, int FStrikeOut,
+                                             const char* id_name, const char* data, int mem_mode);
+
+/* K_Prn_Text_TrueType for Unicode text. format: 0 by the byte-order mark
+   (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8; the mark stays in the
+   text as U+FEFF), 1 UTF-16 LE, 2 UTF-16 BE (both ending at a zero code
+   unit), 3 UTF-8 (ending at a zero byte; each sequence gives one UTF-16 code
+   unit, the low 16 bits of its value). Results as K_Prn_Text_TrueType; 2421
+   also with message 202 for format 0 without a mark, 101 for another
+   format, 201 for a UTF-8 byte 0x80..0xBF, 0xFE or 0xFF where a sequence
+   starts or a sequence cut short by the terminating zero. */
+LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSize, const char* FType, int Fspin,
+                                               int FWeight, int FItalic, int FUnline, int FStrikeOut,
+                                               const char* id_name, const unsigned char* data, int format,
+                                               int mem_mode);
+
+/* K_Prn_Text_TrueType_Uni under its own name in the command log and the
+   messages. */
+LQRX_API int LQRX_CALL K_Prn_Text_TrueType_UniB(int x, int y, int FSize, const char* FType, int Fspin,
+                                                int FWeight, int FItalic, int FUnline, int FStrikeOut,
+                                                const char* id_name, const unsigned char* data, int format,
+                                                int mem_mode);
+
+/* A diagonal line drawn on the host as a graphic named id_name (memory
+   mem_mode 1 "A" or 2 "B") and placed at column x, row y (0..9999): in a
+   width x height box (the graphic is width rounded up to a multiple of 8
+   wide, the added columns white), thickness dots thick, from the upper left
+   to the lower right (direction 0) or from the upper right to the lower left
+   (direction 1), its ends pulled in from the corners by half the pen. Writes
+   no command-log record. Result: 0; 2101 (message 101) for a refused
+   argument; 3000, 3031, 3032 or 3070. */
+LQRX_API int LQRX_CALL K_Draw_Diagonal(int mem_mode, int x, int y, int width, int height, int thickness,
+                                       int direction, const char* id_name);
+
+/* The ellipse inscribed in a width x height box, as K_Draw_Diagonal: an
+   outline thickness dots thick inside the box (fill 0) or solid (fill 1).
+   Result: 0; 2121 (message 101) for a refused argument; 3000, 3031, 3032 or
+   3070. */
+LQRX_API int LQRX_CALL K_Draw_Ellipse(int mem_mode, int x, int y, int width, int height, int thickness, int fill,
+                                      const char* id_name);
+
 /* ------------------------------------------------------------------------
  * USB and network printers
  * ------------------------------------------------------------------------ */

@@ -1,0 +1,118 @@
+// Narrow text in the host's code page, as UTF-16. The code page is the
+// character set of the calling thread's locale (as the application set it);
+// the plain C locale names none, so its text is taken as UTF-8.
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+#include "platform/text_layer.h"
+
+namespace lqrx::text {
+
+namespace {
+
+struct Converter {
+    std::string codeset;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+} g_converter;
+
+bool IsUtf8Name(const char* name) {
+    return !name || !*name || std::strcmp(name, "ANSI_X3.4-1968") == 0 || std::strcmp(name, "ASCII") == 0 ||
+           std::strcmp(name, "US-ASCII") == 0 || strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
+}
+
+iconv_t ConverterFor(const char* codeset) {
+    if (g_converter.cd != reinterpret_cast<iconv_t>(-1) && g_converter.codeset == codeset) return g_converter.cd;
+    if (g_converter.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(g_converter.cd);
+    g_converter.codeset = codeset;
+    g_converter.cd = iconv_open("UTF-16LE", codeset);
+    return g_converter.cd;
+}
+
+// UTF-8 as UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+void FromUtf8(const unsigned char* p, std::size_t n, std::u16string& out) {
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char16_t>(c));
+            ++i;
+            continue;
+        }
+        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        if (c >= 0xF5) len = 0;
+        char32_t value = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned t = p[i + static_cast<std::size_t>(k)];
+            if ((t & 0xC0) != 0x80) ok = false;
+            value = (value << 6) | (t & 0x3F);
+        }
+        if (ok && ((len == 3 && value < 0x800) || (len == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
+                   (value >= 0xD800 && value <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (value >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(value));
+        }
+        i += static_cast<std::size_t>(len);
+    }
+}
+
+}  // namespace
+
+void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out) {
+    out.clear();
+    if (!text || count == 0) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t ascii = 0;
+    while (ascii < count && p[ascii] < 0x80) ++ascii;
+    out.reserve(count);
+    for (std::size_t i = 0; i < ascii; ++i) out.push_back(static_cast<char16_t>(p[i]));
+    if (ascii == count) return;
+
+    const char* codeset = nl_langinfo(CODESET);
+    if (IsUtf8Name(codeset)) {
+        FromUtf8(p + ascii, count - ascii, out);
+        return;
+    }
+    iconv_t cd = ConverterFor(codeset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        FromUtf8(p + ascii, count - ascii, out);
+        return;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text) + ascii;
+    std::size_t in_left = count - ascii;
+    char chunk[1024];
+    while (in_left > 0) {
+        char* o = chunk;
+        std::size_t o_left = sizeof chunk;
+        const std::size_t rc = iconv(cd, &in, &in_left, &o, &o_left);
+        const int err = errno;
+        for (char* q = chunk; q + 1 < o; q += 2)
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(q[0]) |
+                                                (static_cast<unsigned char>(q[1]) << 8)));
+        if (rc == static_cast<std::size_t>(-1) && err != E2BIG) {
+            // A byte that does not convert (or a sequence cut short at the
+            // end) stands for itself as a replacement character.
+            out.push_back(u'\uFFFD');
+            ++in;
+            --in_left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+}  // namespace lqrx::text

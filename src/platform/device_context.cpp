@@ -1,0 +1,21 @@
+#include "platform/device_context.h"
+
+#include "frame/job_state.h"
+
+namespace lqrx::platform {
+
+KDeviceContext* CreateReferenceDevice() {
+    auto* dc = static_cast<KDeviceContext*>(Allocate(sizeof(KDeviceContext)));
+    if (!dc) return nullptr;
+    dc->magic = kDeviceContextMagic;
+    dc->dots_per_pixel = 1;
+    return dc;
+}
+
+void ReleaseReferenceDevice(void* dc) {
+    auto* device = static_cast<KDeviceContext*>(dc);
+    if (device) device->magic = 0;
+    Deallocate(device);
+}
+
+}  // namespace lqrx::platform

@@ -1,0 +1,153 @@
+// The text layer: TrueType (and other scalable) faces found by name through
+// fontconfig, shaped with HarfBuzz and rasterised with FreeType onto 32-bit
+// canvases (the pixels of a raster::Surface). Everything host-side that
+// measures or draws text goes through this interface; it is the only place
+// that talks to fontconfig, FreeType and HarfBuzz.
+//
+// Interface (stable):
+//
+//   text::FontSpec          what a logical-font record asks for: height,
+//                           width, weight, italic, underline, strike-out,
+//                           face name.
+//     height > 0            the character-cell height in pixels (ascent plus
+//                           descent, from the face's Windows ascent and
+//                           descent where it has them, else hhea);
+//     height < 0            the em height (pixels per em) is -height;
+//     height 0              the default cell height, kDefaultCellHeight.
+//     width 0               the face's own aspect; otherwise the face is
+//                           stretched so that its average character width
+//                           (OS/2 xAvgCharWidth) is |width| pixels.
+//     weight                1..1000 (0 = 400): the nearest face of the
+//                           family; emboldened synthetically when the face
+//                           found is 200 or more lighter than asked for.
+//     italic                an italic or oblique face; slanted synthetically
+//                           when the family has none.
+//     face                  family name; null or "" = "Times New Roman". A
+//                           name fontconfig cannot match gives its best
+//                           match, never nothing.
+//
+//   text::OpenFont(spec)    the font, cached: the first request for a face
+//                           asks fontconfig, later ones do not. Null only
+//                           when |height| or |width| passes kMaxFontPixels
+//                           or no face at all can be loaded. The pointer is
+//                           valid until the next OpenFont or ReleaseFonts.
+//   text::Metrics(font)     the GDI-style text metrics (FontMetrics).
+//   text::MeasureText(font, utf16, count)
+//                           width = the sum of the advances of the shaped
+//                           text (rounded once), height = the cell height.
+//                           An empty text measures 0 wide.
+//   text::CharAbcWidths(font, code, &abc)
+//                           A, B and C widths of one character: left side
+//                           bearing, ink width and right side bearing, in
+//                           pixels; A + B + C is the advance.
+//   text::DrawText(font, canvas, x, y, escapement, utf16, count, colour,
+//                  background)
+//                           draws one line with the top-left corner of its
+//                           unturned character cell at (x, y), turned by
+//                           the escapement (0, 900, 1800 or 2700 tenths of a
+//                           degree, counter-clockwise; others count as 0).
+//                           Glyph edges are smoothed (grey levels blended
+//                           over the canvas); underline and strike-out at
+//                           the face's own positions and thickness. With a
+//                           background colour the cell (advance width by
+//                           cell height) is painted with it first (opaque
+//                           mode). Pixels outside the canvas are skipped.
+//   text::NarrowToUtf16(bytes, count, out)
+//                           narrow text in the host's code page (the
+//                           locale's character set, UTF-8 when the locale
+//                           names none or is the plain C locale) as UTF-16.
+//                           A byte that does not convert becomes U+FFFD.
+//   text::ReleaseFonts()    closes every cached face (and FreeType).
+//
+// Characters that the chosen face lacks are drawn from fontconfig's
+// fallback faces for the same request, at the same em size, on the same
+// baseline. Colours are 0x00RRGGBB, as in raster::Colour.
+//
+// Not thread-safe: like the rest of the library, one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lqrx::text {
+
+inline constexpr int kDefaultCellHeight = 16;
+inline constexpr int kMaxFontPixels = 8192;
+inline constexpr const char* kDefaultFace = "Times New Roman";
+
+struct FontSpec {
+    int height = 0;
+    int width = 0;
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    const char* face = nullptr;
+};
+
+// GDI pitch-and-family bits of FontMetrics::pitch_and_family.
+inline constexpr unsigned char kPitchVariable = 0x01;  // set for a proportional face (TMPF_FIXED_PITCH)
+inline constexpr unsigned char kPitchVector = 0x02;
+inline constexpr unsigned char kPitchTrueType = 0x04;
+inline constexpr unsigned char kFamilyRoman = 0x10;
+inline constexpr unsigned char kFamilySwiss = 0x20;
+inline constexpr unsigned char kFamilyModern = 0x30;
+inline constexpr unsigned char kFamilyScript = 0x40;
+inline constexpr unsigned char kFamilyDecorative = 0x50;
+
+struct FontMetrics {
+    int height = 0;         // cell height = ascent + descent
+    int ascent = 0;
+    int descent = 0;
+    int average_width = 0;  // average character width
+    int max_width = 0;      // widest advance of the face
+    int em = 0;             // pixels per em, rounded
+    int weight = 400;       // the weight asked for
+    int overhang = 0;       // extra width of synthetic bold per character
+    unsigned char pitch_and_family = 0;
+    bool synthetic_bold = false;
+    bool synthetic_italic = false;
+    std::string family;     // the family actually used
+    std::string file;       // and its file
+};
+
+struct Extent {
+    int width = 0;
+    int height = 0;
+};
+
+struct AbcWidths {
+    int a = 0;
+    int b = 0;
+    int c = 0;
+};
+
+// Where text is drawn: 32-bit pixels (0x00RRGGBB in the low 24 bits), top row
+// first, `stride` pixels from one row to the next.
+struct Canvas {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+};
+
+class Font;
+
+Font* OpenFont(const FontSpec& spec);
+const FontMetrics& Metrics(const Font& font);
+Extent MeasureText(Font& font, const char16_t* text, std::size_t count);
+bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc);
+void DrawText(Font& font, const Canvas& canvas, int x, int y, int escapement, const char16_t* text,
+              std::size_t count, uint32_t colour, const uint32_t* background = nullptr);
+
+void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out);
+
+void ReleaseFonts();
+
+namespace testing {
+// Matches asked of fontconfig so far (face look-ups and fallback lists).
+long FontconfigLookups();
+}  // namespace testing
+
+}  // namespace lqrx::text

@@ -1,0 +1,154 @@
+// TrueType text on the label: the text is rendered into a one-bit graphic,
+// downloaded ahead of the label under the caller's name and placed with a
+// field record.
+#include <cstring>
+#include <string>
+
+#include "commands/field_record.h"
+#include "frame/export.h"
+#include "graphics/graphic_records.h"
+#include "text/font_to_graphic.h"
+#include "text/truetype.h"
+#include "text/unicode_input.h"
+
+namespace lqrx {
+
+namespace {
+
+constexpr Export kTextTrueType{"On_Text_TrueType()"};
+constexpr Export kPrnText{"K_Prn_Text_TrueType()"};
+constexpr Export kPrnTextW{"K_Prn_Text_TrueType_W()"};
+constexpr Export kPrnTextUni{"K_Prn_Text_TrueType_Uni()"};
+constexpr Export kPrnTextUniB{"K_Prn_Text_TrueType_UniB()"};
+
+constexpr std::size_t kFaceNameField = 32;
+
+// The converted Unicode text and its trace bytes, kept between calls.
+std::u16string g_converted;
+std::string g_translated;
+
+}  // namespace
+
+int On_Text_TrueType(int x, int y, int height, int width, const char* face, int rotation, int weight, int italic,
+                     int underline, int strike_out, unsigned char charset, const char* id_name, const char* narrow,
+                     const char16_t* wide, int mem_mode, int opaque, uint32_t text_colour, uint32_t back_colour) {
+    const Export& ex = kTextTrueType;
+    if (x < 0 || y < 0 || !id_name || !*id_name || (!narrow && !wide) || (mem_mode != 1 && mem_mode != 2))
+        return ex.Refuse(LQRX_TRUETYPE_ARGUMENT);
+    // The placement holds four digits each; the font description holds a
+    // face name of 31 characters.
+    if (x > kMaxPosition || y > kMaxPosition || (face && std::strlen(face) >= kFaceNameField))
+        return ex.Refuse(LQRX_TRUETYPE_ARGUMENT);
+    if (int rc = ex.RequireJob(LQRX_TRUETYPE_ARGUMENT)) return rc;
+
+    if (int rc = On_FontToGraphic(wide ? nullptr : narrow, wide, height, width, face, rotation, weight, italic,
+                                  underline, strike_out, charset, opaque, text_colour, back_colour))
+        return rc;
+    const GrowBuffer& scratch = Job().ScratchBuffer;
+    return DownloadAndPlaceGraphic(ex, LQRX_TRUETYPE_ARGUMENT, mem_mode, 'P', id_name, scratch.block, scratch.length,
+                                   x, y);
+}
+
+}  // namespace lqrx
+
+using lqrx::On_Text_TrueType;
+
+extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType(int x, int y, int FSize, const char* FType, int Fspin,
+                                                      int FWeight, int FItalic, int FUnline, int FStrikeOut,
+                                                      const char* id_name, const char* data, int mem_mode) {
+    lqrx::kPrnText.Trace()
+        .Int("x", x)
+        .Int("y", y)
+        .Int("FSize", FSize)
+        .Text("FType", FType)
+        .Int("Fspin", Fspin)
+        .Int("FWeight", FWeight)
+        .Int("FItalic", FItalic)
+        .Int("FUnline", FUnline)
+        .Int("FStrikeOut", FStrikeOut)
+        .Text("id_name", id_name)
+        .Text("data", data)
+        .Int("mem_mode", mem_mode);
+    return On_Text_TrueType(x, y, FSize, 0, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut, 1, id_name, data,
+                            nullptr, mem_mode, 0, 0, 0);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_W(int x, int y, int FHeight, int FWidth, const char* FType,
+                                                        int Fspin, int FWeight, int FItalic, int FUnline,
+                                                        int FStrikeOut, const char* id_name, const char* data,
+                                                        int mem_mode) {
+    lqrx::kPrnTextW.Trace()
+        .Int("x", x)
+        .Int("y", y)
+        .Int("FHeight", FHeight)
+        .Int("FWidth", FWidth)
+        .Text("FType", FType)
+        .Int("Fspin", Fspin)
+        .Int("FWeight", FWeight)
+        .Int("FItalic", FItalic)
+        .Int("FUnline", FUnline)
+        .Int("FStrikeOut", FStrikeOut)
+        .Text("id_name", id_name)
+        .Text("data", data)
+        .Int("mem_mode", mem_mode);
+    return On_Text_TrueType(x, y, FHeight, FWidth, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut, 1, id_name,
+                            data, nullptr, mem_mode, 0, 0, 0);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSize, const char* FType, int Fspin,
+                                                          int FWeight, int FItalic, int FUnline, int FStrikeOut,
+                                                          const char* id_name, const unsigned char* data,
+                                                          int format, int mem_mode) {
+    using namespace lqrx;
+    JobState& job = Job();
+    // The UniB export lends this call its name for one call only.
+    const Export& ex = job.UniBCall == 1 ? kPrnTextUniB : kPrnTextUni;
+    job.UniBCall = 0;
+
+    UnicodeEncoding encoding = UnicodeEncoding::Utf8;
+    int refusal = 0;
+    {
+        TraceRecord trace(ex.name());
+        trace.Int("x", x)
+            .Int("y", y)
+            .Int("FSize", FSize)
+            .Text("FType", FType)
+            .Int("Fspin", Fspin)
+            .Int("FWeight", FWeight)
+            .Int("FItalic", FItalic)
+            .Int("FUnline", FUnline)
+            .Int("FStrikeOut", FStrikeOut)
+            .Text("id_name", id_name);
+        if (!data) {
+            refusal = -1;
+        } else {
+            std::size_t raw = 0;
+            refusal = ChooseUnicodeEncoding(data, format, &encoding);
+            if (!refusal) refusal = ConvertUnicode(data, encoding, g_converted, &raw);
+            if (!refusal && trace.active()) {
+                const char* key = encoding == UnicodeEncoding::Utf16Le   ? "UTF-16 data"
+                                  : encoding == UnicodeEncoding::Utf16Be ? "UTF-16 BE data"
+                                                                         : "UTF-8 data";
+                Utf16LeBytes(g_converted, g_translated);
+                trace.Bytes(key, data, raw)
+                    .Bytes("Translated UTF-16 data", g_translated.data(), g_translated.size())
+                    .Int("mem_mode", mem_mode);
+            }
+        }
+    }
+    if (refusal == -1) return kTextTrueType.Refuse(LQRX_TRUETYPE_ARGUMENT);
+    if (refusal) return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal);
+    return On_Text_TrueType(x, y, FSize, 0, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut, 1, id_name,
+                            nullptr, g_converted.c_str(), mem_mode, 0, 0, 0);
+}
+
+extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_UniB(int x, int y, int FSize, const char* FType, int Fspin,
+                                                           int FWeight, int FItalic, int FUnline, int FStrikeOut,
+                                                           const char* id_name, const unsigned char* data,
+                                                           int format, int mem_mode) {
+    lqrx::Job().UniBCall = 1;
+    const int rc = K_Prn_Text_TrueType_Uni(x, y, FSize, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut,
+                                           id_name, data, format, mem_mode);
+    lqrx::Job().UniBCall = 0;
+    return rc;
+}
