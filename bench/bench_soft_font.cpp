@@ -19,7 +19,7 @@ void BM_MakeSoftFontAscii(benchmark::State& state) {
     KLogFont face{};
     face.lfHeight = 24;
     face.lfWeight = 400;
-    std::strcpy(face.lfFaceName, "DejaVu Sans");
+    std::strcpy(face.lfFaceName, "Liberation Sans");
     if (K_Make_SoftFont(0, 0, 1, 100, 1, 1, 203, &face, "", 1) != 0) state.SkipWithError("build failed");
     for (auto _ : state) {
         lqrx::Job().JobBuffer.length = 0;

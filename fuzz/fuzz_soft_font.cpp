@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }();
     (void)ready;
     if (size < 2) return 0;
-    static const char* const kFaces[] = {"DejaVu Sans", "Liberation Serif", "", "No Such Face"};
+    static const char* const kFaces[] = {"Liberation Sans", "Liberation Serif", "", "No Such Face"};
     KLogFont face{};
     face.lfHeight = (data[0] & 31) - 4;  // -4..27, 0 the default size
     face.lfWeight = (data[1] & 7) * 150;

@@ -109,9 +109,9 @@ TEST(SoftFontFormat, CharacterCommand) {
     EXPECT_BYTES(Bytes(out, n), std::string("\x1b*c65E\x1b(s916W"
                                             "\x04\x00\x0e\x01\x00\x00"
                                             "\xff\xfe\xff\xfb\x00\x11\x01\x2c\x80\x04",
-                                            14 + 16));
+                                            13 + 16));
     n = sf::PutCharacterHead(out, 255, 4294967295u - 16, d);
-    EXPECT_BYTES(Bytes(out, n).substr(0, 19), "\x1b*c255E\x1b(s4294967295W");
+    EXPECT_BYTES(Bytes(out, n).substr(0, 21), "\x1b*c255E\x1b(s4294967295W");
 }
 
 // The ink box and the packed bitmap against a pixel-by-pixel model.
@@ -240,7 +240,7 @@ TEST_F(SoftFont, DownloadMatchesTheFaceRenderedByTheTextLayer) {
         int height, weight, dpi;
         unsigned char italic;
     } rows[] = {
-        /* 0 */ {"DejaVu Sans", 24, 400, 203, 0},
+        /* 0 */ {"Liberation Sans", 24, 400, 203, 0},
         /* 1 */ {"Liberation Serif", 20, 700, 300, 1},
         /* 2 */ {"", 10, 0, 203, 0},
     };
@@ -281,13 +281,14 @@ TEST_F(SoftFont, DownloadMatchesTheFaceRenderedByTheTextLayer) {
             EXPECT_EQ(c.height, g.height);
             EXPECT_EQ(c.delta_x, g.advance * 4);
             EXPECT_BYTES(c.bitmap, g.bitmap);
+            EXPECT_EQ(c.bitmap.empty(), c.code == 32);  // every printable character has ink
         }
         EXPECT_BYTES(font.rest, "\r\n");
     }
 }
 
 TEST_F(SoftFont, HeaderCommandAndFixedFields) {
-    const pcl::SoftFont font = Build(Face("DejaVu Sans", 24, 700), "AB");
+    const pcl::SoftFont font = Build(Face("Liberation Sans", 24, 700), "AB");
     ASSERT_EQ(font.error, "");
     EXPECT_BYTES(JobBytes().substr(0, 13), "\x1b*c123D\x1b)s90W");
     EXPECT_EQ(font.font_id, 123);
@@ -297,11 +298,11 @@ TEST_F(SoftFont, HeaderCommandAndFixedFields) {
     EXPECT_BYTES(font.header.substr(20, 3), std::string(3, '\0'));
     EXPECT_EQ(font.header[24], 3);  // weight 700
     EXPECT_EQ(font.header[25], 0);
-    EXPECT_BYTES(font.header.substr(86), "\xcb\x00" "00");
+    EXPECT_BYTES(font.header.substr(86), std::string("\xcb\x00" "00", 4));
     // The extra data is the record the font was built from: height 24 at
     // 203 dpi is 49 dots, escapement 0, the face name.
     EXPECT_BYTES(font.header.substr(26, 4), std::string("\x31\x00\x00\x00", 4));
-    EXPECT_BYTES(font.header.substr(54, 12), std::string("DejaVu Sans\0", 12));
+    EXPECT_BYTES(font.header.substr(54, 16), std::string("Liberation Sans\0", 16));
     EXPECT_EQ(font.characters.size(), 94u);
     EXPECT_EQ(font.characters.front().code, 33);
     EXPECT_EQ(font.characters.back().code, 126);
@@ -312,19 +313,19 @@ TEST_F(SoftFont, HeightsScaleToThePrinterResolution) {
         int height, dpi, built;
     } rows[] = {/* 0 */ {100, 203, 203}, /* 1 */ {10, 203, 20}, /* 2 */ {10, 300, 30}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const pcl::SoftFont font = Build(Face("DejaVu Sans", rows[i].height), "", rows[i].dpi);
+        const pcl::SoftFont font = Build(Face("Liberation Sans", rows[i].height), "", rows[i].dpi);
         ASSERT_EQ(font.error, "") << i;
         const int height = static_cast<unsigned char>(font.header[26]) | static_cast<unsigned char>(font.header[27]) << 8;
         EXPECT_EQ(height, rows[i].built) << i;
         EXPECT_EQ(static_cast<int>(font.U16(10)), rows[i].built) << i;  // the cell height asked for
     }
     // The weights of the table and the resolution bytes.
-    EXPECT_EQ(static_cast<unsigned char>(Build(Face("DejaVu Sans", 10, 100), "").header[24]), 0xF9);
-    EXPECT_BYTES(Build(Face("DejaVu Sans", 10), "", 300).header.substr(86, 2), "\x2c\x01");
+    EXPECT_EQ(static_cast<unsigned char>(Build(Face("Liberation Sans", 10, 100), "").header[24]), 0xF9);
+    EXPECT_BYTES(Build(Face("Liberation Sans", 10), "", 300).header.substr(86, 2), "\x2c\x01");
 }
 
 TEST_F(SoftFont, SpaceAndHighCodesJoinTheFontThroughTheText) {
-    const pcl::SoftFont font = Build(Face("DejaVu Sans", 24), "A B");
+    const pcl::SoftFont font = Build(Face("Liberation Sans", 24), "A B");
     ASSERT_EQ(font.error, "");
     ASSERT_EQ(font.characters.size(), 95u);
     const pcl::Character& space = font.characters.front();
@@ -337,7 +338,7 @@ TEST_F(SoftFont, SpaceAndHighCodesJoinTheFontThroughTheText) {
     EXPECT_EQ(space.top, static_cast<int>(font.U16(6)));  // the baseline
     EXPECT_GT(space.delta_x, 0);
     // Codes below 32 are not built; 127..255 only when the text has them.
-    const pcl::SoftFont high = Build(Face("DejaVu Sans", 24), "\x01\x7f\xe9\xff");
+    const pcl::SoftFont high = Build(Face("Liberation Sans", 24), "\x01\x7f\xe9\xff");
     ASSERT_EQ(high.error, "");
     ASSERT_EQ(high.characters.size(), 97u);
     EXPECT_EQ(high.characters[94].code, 127);
@@ -346,7 +347,7 @@ TEST_F(SoftFont, SpaceAndHighCodesJoinTheFontThroughTheText) {
 }
 
 TEST_F(SoftFont, DownloadGoesAheadOfTheLabelAndTheTextIsAField) {
-    Build(Face("DejaVu Sans", 10), "Hi", 203, 101, 2);
+    Build(Face("Liberation Sans", 10), "Hi", 203, 101, 2);
     const std::string job = JobBytes();
     EXPECT_BYTES(job.substr(job.size() - 7), "\r\n\x02XB\r\n");
     EXPECT_BYTES(Fields(), "191110100200010Hi\r\n");
@@ -359,7 +360,7 @@ TEST_F(SoftFont, DownloadGoesAheadOfTheLabelAndTheTextIsAField) {
 TEST_F(SoftFont, TheDownloadHoldsTheFontOnly) {
     // Whatever an earlier conversion left in the ScratchBuffer is not sent.
     ASSERT_EQ(lqrx::AppendToScratch("left over", 9), 0);
-    Build(Face("DejaVu Sans", 10), "");
+    Build(Face("Liberation Sans", 10), "");
     EXPECT_BYTES(JobBytes().substr(0, 7), "\x1b*c123D");
 }
 
@@ -384,7 +385,7 @@ TEST_F(SoftFont, TextFields) {
 }
 
 TEST_F(SoftFont, RefusedArgumentsSendNothing) {
-    const KLogFont face = Face("DejaVu Sans", 10);
+    const KLogFont face = Face("Liberation Sans", 10);
     struct Row {
         int x, y, ori, font_id;
         unsigned hor, ver;
@@ -437,7 +438,7 @@ TEST_F(SoftFont, RefusedArgumentsSendNothing) {
 }
 
 TEST_F(SoftFont, NothingIsSentOnceTheJobHolds153600Bytes) {
-    const KLogFont face = Face("DejaVu Sans", 10);
+    const KLogFont face = Face("Liberation Sans", 10);
     const std::string queued(153600, 'q');
     const auto* q = reinterpret_cast<const unsigned char*>(queued.data());
     ASSERT_EQ(K_WriteData(0, q, 153600), 0);
@@ -450,19 +451,19 @@ TEST_F(SoftFont, NothingIsSentOnceTheJobHolds153600Bytes) {
     Job().JobBuffer.length = 153599;
     EXPECT_EQ(K_Make_SoftFont(0, 0, 1, 100, 1, 1, 203, &face, "A", 1), 0);
     EXPECT_GT(Job().JobBuffer.length, 153599u);
-    EXPECT_BYTES(Fields(), "19111000000000A\r\n");
+    EXPECT_BYTES(Fields(), "191110000000000A\r\n");
 }
 
 // A build that fails at any allocation leaves every buffer as it was.
 TEST_F(SoftFont, FailedBuildsAppendNothing) {
-    const KLogFont face = Face("DejaVu Sans", 12);
+    const KLogFont face = Face("Liberation Sans", 12);
     ASSERT_EQ(K_Make_SoftFont(0, 0, 1, 100, 1, 1, 203, &face, "ab", 1), 0);
     const std::string job = JobBytes(), fields = Fields();
     int failures = 0;
     for (int after = 0;; ++after) {
         K_ClosePrn();
         OpenJob();
-        lqrx::testing::FailAllocations(1, after);
+        lqrx::testing::FailAllocations(1 << 30, after);  // every allocation from this one on
         const int rc = K_Make_SoftFont(0, 0, 1, 100, 1, 1, 203, &face, "ab", 1);
         lqrx::testing::FailAllocations(0);
         if (rc == 0) {

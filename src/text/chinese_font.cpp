@@ -10,10 +10,7 @@
 #include "graphics/graphic_records.h"
 #include "graphics/one_bit.h"
 #include "platform/raster.h"
-
-namespace lqrx {
-int On_CreatePrinterDC();
-}
+#include "text/font_to_graphic.h"
 
 using namespace lqrx;
 using namespace lqrx::chinese;

@@ -7,11 +7,8 @@
 
 #include "commands/field_record.h"
 #include "frame/export.h"
+#include "text/font_to_graphic.h"
 #include "text/soft_font_face.h"
-
-namespace lqrx {
-int On_CreatePrinterDC();
-}
 
 using namespace lqrx;
 using namespace lqrx::softfont;
