@@ -85,6 +85,22 @@ struct Library {
     hb_buffer_t* buffer = nullptr;
 } g;
 
+// Decimal text of a number for the cache keys (std::to_string would make
+// the library export a symbol of the standard library's).
+std::string Number(long long value) {
+    char digits[24];
+    int n = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    std::string out = value < 0 ? "-" : "";
+    while (n) out.push_back(digits[--n]);
+    return out;
+}
+
 bool EnsureLibraries() {
     if (!g.ft && FT_Init_FreeType(&g.ft) != 0) {
         g.ft = nullptr;
@@ -105,7 +121,7 @@ std::string PatternString(FcPattern* p, const char* object) {
 FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
     std::string key = name;
     key += '\x1f';
-    key += std::to_string(weight);
+    key += Number(weight);
     key += italic ? "\x1fi" : "\x1fr";
     auto found = g.choices.find(key);
     if (found != g.choices.end()) return found->second.get();
@@ -238,15 +254,15 @@ std::unique_ptr<Font> LoadFont(const FaceChoice& choice, double x_ppem, double y
 std::string FontKey(const FaceChoice& choice, long long x26, long long y26, int cell, int avg, int lines) {
     std::string key = choice.file;
     key += '\x1f';
-    key += std::to_string(choice.index);
+    key += Number(choice.index);
     key += '\x1f';
-    key += std::to_string(x26);
+    key += Number(x26);
     key += '\x1f';
-    key += std::to_string(y26);
+    key += Number(y26);
     key += '\x1f';
-    key += std::to_string(cell);
+    key += Number(cell);
     key += '\x1f';
-    key += std::to_string(avg);
+    key += Number(avg);
     key += choice.embolden ? "b" : "-";
     key += choice.oblique ? "i" : "-";
     key += static_cast<char>('0' + lines);
@@ -293,7 +309,7 @@ Font* FallbackFont(Font& font, char32_t code) {
             FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
             if (file.empty() || (file == request->file && index == request->index)) continue;
             // A pseudo request for the fallback face, kept with the others.
-            std::string key = "\x1e" + file + '\x1f' + std::to_string(index) + (request->embolden ? "b" : "-") +
+            std::string key = "\x1e" + file + '\x1f' + Number(index) + (request->embolden ? "b" : "-") +
                               (request->oblique ? "i" : "-");
             auto& slot = g.choices[key];
             if (!slot) {
