@@ -302,6 +302,16 @@ TEST_F(ChineseText, TextNeedsAllSevenFiles) {
     EXPECT_EQ(Job().FieldBuffer.length, 0u);
 }
 
+TEST_F(ChineseText, NoReferenceDevice) {
+    ASSERT_EQ(K_Open_ChineseFont(fonts_->c_str()), 0);
+    lqrx::testing::FailAllocations(1);
+    EXPECT_EQ(K_Prn_Text_Chinese(0, 0, 0, "G", "\xA4\x40", 1), 3000);
+    EXPECT_EQ(messages,
+              (std::vector<Message>{{400, "On_CreatePrinterDC()", "The default printer DC is created failed.", 2}}));
+    EXPECT_EQ(Job().JobBuffer.length, 0u);
+    EXPECT_EQ(Job().FieldBuffer.length, 0u);
+}
+
 TEST_F(ChineseText, EachMissingFileHasItsCode) {
     for (int missing = 0; missing < 7; ++missing) {
         SCOPED_TRACE(kFontFiles[missing].name);

@@ -475,6 +475,10 @@ TEST_F(SoftFont, FailedBuildsAppendNothing) {
         SCOPED_TRACE(after);
         EXPECT_TRUE(rc == 2386 || rc == 3070) << rc;
         EXPECT_EQ(messages.back().id, rc == 2386 ? 203 : 102);
+        if (after == 0)  // the reference device is the first allocation
+            EXPECT_EQ(messages, (std::vector<Message>{
+                                    {400, "On_CreatePrinterDC()", "The default printer DC is created failed.", 2},
+                                    {203, "K_Make_SoftFont()", "DownLoad Font Making False!", 2}}));
         EXPECT_EQ(Job().JobBuffer.length, 0u);
         EXPECT_EQ(Job().FieldBuffer.length, 0u);
         EXPECT_EQ(Job().ScratchBuffer.length, 0u);

@@ -112,7 +112,13 @@ LQRX_API int LQRX_CALL K_Make_SoftFont(int x, int y, int ori, int font_id, unsig
 
     GrowBuffer& scratch = job.ScratchBuffer;
     scratch.length = 0;
-    if (!BuildSoftFont(*logfont, dpi, font_id, selection)) {
+    bool built = false;
+    try {
+        built = BuildSoftFont(*logfont, dpi, font_id, selection);
+    } catch (...) {  // the text layer ran out of memory
+        built = false;
+    }
+    if (!built) {
         scratch.length = 0;
         return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_BUILD, LQRX_MSG_SOFT_FONT);
     }
