@@ -95,6 +95,7 @@ TEST(SoftFontFormat, FontHeaderCommand) {
     // Pitch and family exactly 1: spacing 0; 300 dpi is 0x2C 0x01.
     m.pitch_and_family = 1;
     const std::size_t n2 = sf::PutFontHeader(out, 999, m, sf::WorkingLogFont(Face("F", 10, 100), 300), 300);
+    EXPECT_EQ(n2, sf::kFontHeaderCommandMax);  // the longest command fills the room exactly
     const std::string h = Bytes(out, n2).substr(13);
     EXPECT_EQ(h[13], 0);
     EXPECT_EQ(static_cast<unsigned char>(h[24]), 0xF9);
@@ -111,6 +112,7 @@ TEST(SoftFontFormat, CharacterCommand) {
                                             "\xff\xfe\xff\xfb\x00\x11\x01\x2c\x80\x04",
                                             13 + 16));
     n = sf::PutCharacterHead(out, 255, 4294967295u - 16, d);
+    EXPECT_EQ(n, sf::kCharacterHeadMax);  // the longest head fills the room exactly
     EXPECT_BYTES(Bytes(out, n).substr(0, 21), "\x1b*c255E\x1b(s4294967295W");
 }
 

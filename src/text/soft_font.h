@@ -17,11 +17,12 @@ constexpr int kDescriptorSize = 16;
 constexpr int kLogFontSize = 60;
 static_assert(sizeof(KLogFont) == kLogFontSize, "KLogFont is the 60-byte logical-font record");
 
-// The longest font header command: ESC "*c" 3 digits "D" ESC ")s90W" 90 bytes.
-constexpr std::size_t kFontHeaderCommandMax = 2 + 3 + 1 + 2 + 3 + kFontHeaderSize;
-// The longest character command head: ESC "*c" 3 digits "E" ESC "(s" 10
-// digits "W", then the descriptor.
-constexpr std::size_t kCharacterHeadMax = 2 + 3 + 1 + 3 + 10 + 1 + kDescriptorSize;
+// The longest font header command: ESC "*c" (3 bytes), 3 digits, "D",
+// ESC ")s" (3), "90", "W", the 90 bytes.
+constexpr std::size_t kFontHeaderCommandMax = 3 + 3 + 1 + 3 + 2 + 1 + kFontHeaderSize;
+// The longest character command head: ESC "*c" (3 bytes), 3 digits, "E",
+// ESC "(s" (3), 10 digits, "W", then the descriptor.
+constexpr std::size_t kCharacterHeadMax = 3 + 3 + 1 + 3 + 10 + 1 + kDescriptorSize;
 
 // The stroke-weight byte for a weight: the code of the nearest of the
 // weights 100..900 (ties go to the heavier one); 0 (the normal weight) and
