@@ -8,6 +8,7 @@ seconds=${1:-30}
 "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DLQRX_BUILD_FUZZ=ON \
   -DLQRX_SANITIZE=address,undefined -DLQRX_BUILD_TESTS=OFF -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan-fuzz.supp
 shopt -s nullglob
 targets=("$root"/build-fuzz/fuzz/fuzz_*)
 if ((${#targets[@]} == 0)); then echo "fuzz: no targets"; exit 0; fi

@@ -43,6 +43,13 @@ struct FaceChoice {
     bool oblique = false;
     FcFontSet* fallbacks = nullptr;  // fontconfig's sorted list, fetched when first needed
     FcPattern* pattern = nullptr;    // the request, for the fallback list
+
+    // The cache is a static object: what it still holds when the process
+    // ends goes back to fontconfig with it.
+    ~FaceChoice() {
+        if (fallbacks) FcFontSetDestroy(fallbacks);
+        if (pattern) FcPatternDestroy(pattern);
+    }
 };
 
 }  // namespace
