@@ -160,6 +160,33 @@ TEST(SoftFontFormat, InkBoxAndBitmapOfRandomCells) {
     }
 }
 
+TEST(SoftFontFormat, CellsGrowByTheOverhangsOutsideTheLeadBytes) {
+    struct Row {
+        unsigned char code;
+        int advance, a, c;
+        int x0;
+        long long width;
+    } rows[] = {
+        /* 0 */ {'f', 10, -2, -3, 2, 15},
+        /* 1 */ {'f', 10, 1, 2, 0, 10},
+        /* 2 */ {'j', 10, -4, 1, 4, 14},
+        /* 3 */ {'T', 10, 1, -1, 0, 11},
+        /* 4 */ {0x80, 10, -2, -3, 2, 15},
+        /* 5 */ {0x81, 10, -2, -3, 0, 10},
+        /* 6 */ {0xFE, 10, -2, -3, 0, 10},
+        /* 7 */ {0xFF, 10, -2, -3, 2, 15},
+        /* 8 */ {' ', 0, 0, 0, 0, 0},
+        // Extreme widths do not wrap.
+        /* 9 */ {'W', 2147483647, -2147483647, -2147483647, 2147483647, 3 * 2147483647LL},
+        /* 10 */ {'W', 0, -2147483647 - 1, 0, 2147483647, 2147483648LL},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const sf::CellPlacement p = sf::PlaceCell(rows[i].code, rows[i].advance, rows[i].a, rows[i].c);
+        EXPECT_EQ(p.x0, rows[i].x0) << i;
+        EXPECT_EQ(p.width, rows[i].width) << i;
+    }
+}
+
 TEST(SoftFontFormat, CharacterSelection) {
     auto count = [](const sf::Selection& s, int from, int to) {
         int n = 0;
@@ -477,10 +504,11 @@ TEST_F(SoftFont, FailedBuildsAppendNothing) {
         SCOPED_TRACE(after);
         EXPECT_TRUE(rc == 2386 || rc == 3070) << rc;
         EXPECT_EQ(messages.back().id, rc == 2386 ? 203 : 102);
-        if (after == 0)  // the reference device is the first allocation
+        if (after == 0) {  // the reference device is the first allocation
             EXPECT_EQ(messages, (std::vector<Message>{
                                     {400, "On_CreatePrinterDC()", "The default printer DC is created failed.", 2},
                                     {203, "K_Make_SoftFont()", "DownLoad Font Making False!", 2}}));
+        }
         EXPECT_EQ(Job().JobBuffer.length, 0u);
         EXPECT_EQ(Job().FieldBuffer.length, 0u);
         EXPECT_EQ(Job().ScratchBuffer.length, 0u);

@@ -41,22 +41,12 @@ Line& PutSoftFontField(Line& line, int x, int y, int ori, int font_id, unsigned 
 // ScratchBuffer. False when memory runs out.
 bool BuildCharacter(BuildFace& face, unsigned char code) {
     const BuildFace::Measures m = face.Measure(code);
-    int x0 = 0;
-    long long width = m.advance;
-    // Overhangs widen the cell so that the whole glyph is drawn; the codes
-    // 0x81..0xFE keep the advance (they are lead bytes of double-byte code
-    // pages).
-    if (code < 0x81 || code == 0xFF) {
-        if (m.a < 0) {
-            x0 = -m.a;
-            width -= m.a;
-        }
-        if (m.c < 0) width -= m.c;
-    }
+    const CellPlacement cell = PlaceCell(code, m.advance, m.a, m.c);
     InkBox box;
-    if (width > 0 && m.height > 0) {
-        if (width > INT32_MAX || !face.DrawCell(code, x0, static_cast<int>(width), m.height)) return false;
-        box = FindInk(face.cell(), face.stride(), static_cast<int>(width), m.height);
+    if (cell.width > 0 && m.height > 0) {
+        if (cell.width > INT32_MAX || !face.DrawCell(code, cell.x0, static_cast<int>(cell.width), m.height))
+            return false;
+        box = FindInk(face.cell(), face.stride(), static_cast<int>(cell.width), m.height);
     }
     const Descriptor d = DescribeCell(box, face.metrics().baseline(), m.advance);
     const uint32_t bitmap = box.bytes();

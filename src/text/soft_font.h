@@ -88,6 +88,17 @@ InkBox FindInk(const unsigned char* cell, std::size_t stride, int width, int row
 // `out` has room for box.bytes().
 void PackInk(const unsigned char* cell, std::size_t stride, const InkBox& box, unsigned char* out);
 
+// Where a character is drawn in its cell and how wide the cell is, from its
+// advance and its A and C widths. Below 0x81 and at 0xFF the cell grows by
+// the overhangs so that the whole glyph is drawn: a negative A moves the
+// origin right by -A, a negative C adds -C. The codes 0x81..0xFE (lead bytes
+// of the double-byte code pages) keep origin 0 and the advance.
+struct CellPlacement {
+    int x0 = 0;
+    long long width = 0;
+};
+CellPlacement PlaceCell(unsigned char code, int advance, int a, int c);
+
 // The descriptor of a cell with the given ink, for a font with `baseline`
 // and a character that advances `advance` dots.
 Descriptor DescribeCell(const InkBox& box, int baseline, int advance);

@@ -207,6 +207,19 @@ void PackInk(const unsigned char* cell, std::size_t stride, const InkBox& box, u
     }
 }
 
+CellPlacement PlaceCell(unsigned char code, int advance, int a, int c) {
+    CellPlacement p;
+    p.width = advance;
+    if (code >= 0x81 && code != 0xFF) return p;
+    if (a < 0) {
+        const long long left = -static_cast<long long>(a);
+        p.x0 = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        p.width += left;
+    }
+    if (c < 0) p.width -= c;
+    return p;
+}
+
 Descriptor DescribeCell(const InkBox& box, int baseline, int advance) {
     Descriptor d;
     d.advance = advance;
