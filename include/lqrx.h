@@ -501,9 +501,11 @@ LQRX_API int LQRX_CALL K_Draw_Ellipse(int mem_mode, int x, int y, int width, int
    STDFONT1.15, STDFONTS.15, SPCFONT.15, SPCFSUPP.15 (the 15-dot font) and
    STDFONT.24, SPCFONT.24, SPCFSUPP.24 (the 24-dot font). Files opened by an
    earlier call are closed first; the files stay open until the job is closed
-   or opened again. path may be of any length. Result: 0; 2261 (message 101)
-   for a null or empty path; 2262..2268 (message 103) for the first file that
-   does not open, in the order above, while the files before it stay open. */
+   or opened again. path may be of any length; only regular files count as
+   font files. Result: 0; 2261 (message 101) for a null or empty path;
+   2262..2268 (message 103) for the first file that does not open, in the
+   order above, while the files before it stay open; 2262 (message 102) when
+   memory runs out, with no file open. The library owns the open files. */
 LQRX_API int LQRX_CALL K_Open_ChineseFont(const char* path);
 
 /* Draws data, a text of double-byte Big5 codes, in the 15-dot (fonttype 0) or
@@ -514,9 +516,12 @@ LQRX_API int LQRX_CALL K_Open_ChineseFont(const char* path);
    cell white. Cells are 16 by 15 dots (fonttype 0, the image is 8 dots per
    byte of text wide) or 24 by 24 (fonttype 1, 24 dots per pair). Result: 0;
    2401 (message 101) for x or y outside 0..9999, another fonttype or
-   mem_mode, a null id_name or data, without an open job, or when the
-   records do not fit; 3010 (message 401) while not all seven font files are
-   open; 3000 without a reference device; 3070 when memory runs out. */
+   mem_mode, a null id_name or data, without an open job, for a text that
+   gives no cell (empty, or one byte in the 24-dot font) or an image wider
+   than 32767 dots, or when the records do not fit; 3010 (message 401) while
+   not all seven font files are open; 3000 (message 400) without a reference
+   device; 3070 when memory runs out. A font record that its file is too
+   short to hold shows white where its bytes are missing. */
 LQRX_API int LQRX_CALL K_Prn_Text_Chinese(int x, int y, unsigned int fonttype, const char* id_name,
                                           const char* data, int mem_mode);
 

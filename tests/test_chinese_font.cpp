@@ -1,6 +1,7 @@
 // Chinese bitmap-font text: the glyph index of a double-byte code, the font
 // files, the drawing downloaded as a graphic.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -327,6 +328,40 @@ TEST_F(ChineseText, EachMissingFileHasItsCode) {
         messages.clear();
         EXPECT_EQ(K_Prn_Text_Chinese(0, 0, 1, "G", "\xA4\x40", 1), 3010);
     }
+}
+
+TEST_F(ChineseText, OnlyRegularFilesAreFontFiles) {
+    // A directory or a FIFO in a font file's place does not open (and the
+    // FIFO does not block the call); nor does anything open when memory for
+    // the file names runs out.
+    struct Row {
+        int slot;
+        bool fifo;
+    } rows[] = {/* 0 */ {0, false}, /* 1 */ {4, true}, /* 2 */ {6, false}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string set = dir + "/odd" + std::to_string(i);
+        std::filesystem::create_directory(set);
+        for (int slot = 0; slot < 7; ++slot) {
+            const std::string path = set + "/" + kFontFiles[slot].name;
+            if (slot != rows[i].slot)
+                lqrxtest::WriteFile(path, "");
+            else if (rows[i].fifo)
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << i;
+            else
+                std::filesystem::create_directory(path);
+        }
+        OpenJob();
+        messages.clear();
+        EXPECT_EQ(K_Open_ChineseFont(set.c_str()), 2262 + rows[i].slot) << i;
+        EXPECT_EQ(messages, (std::vector<Message>{{103, "K_Open_ChineseFont()", "File open failed.", 2}})) << i;
+        EXPECT_EQ(OpenCount(), rows[i].slot) << i;
+    }
+    OpenJob();
+    messages.clear();
+    lqrx::testing::FailAllocations(1);
+    EXPECT_EQ(K_Open_ChineseFont(fonts_->c_str()), 2262);
+    EXPECT_EQ(MessageIds(), (std::vector<int>{102}));
+    EXPECT_EQ(OpenCount(), 0);
 }
 
 TEST_F(ChineseText, ShortFilesShowWhiteWhereBytesAreMissing) {

@@ -9,6 +9,7 @@
 #include "frame/export.h"
 #include "graphics/graphic_records.h"
 #include "graphics/one_bit.h"
+#include "platform/platform.h"
 #include "platform/raster.h"
 #include "text/font_to_graphic.h"
 
@@ -20,12 +21,6 @@ namespace {
 constexpr Export kOpenChineseFont{"K_Open_ChineseFont()"};
 constexpr Export kPrnTextChinese{"K_Prn_Text_Chinese()"};
 constexpr const char* kDrawEtFont = "On_DrawEtFont()";
-
-#if defined(__GLIBC__)
-constexpr const char* kReadMode = "rbe";  // not inherited by child processes
-#else
-constexpr const char* kReadMode = "rb";
-#endif
 
 bool AllFontsOpen() {
     for (std::FILE* f : Job().ChineseFonts)
@@ -108,7 +103,7 @@ LQRX_API int LQRX_CALL K_Open_ChineseFont(const char* path) {
     int rc = LQRX_OK;
     for (int slot = 0; slot < kChineseFontFiles; ++slot) {
         std::strcpy(name + dir + 1, kFontFiles[slot].name);
-        Job().ChineseFonts[slot] = std::fopen(name, kReadMode);
+        Job().ChineseFonts[slot] = platform::OpenRecordFile(name);
         if (!Job().ChineseFonts[slot]) {
             rc = kOpenChineseFont.Refuse(LQRX_CHINESE_FONT_STDFONT1_15 + slot, LQRX_MSG_FILE_OPEN);
             break;
