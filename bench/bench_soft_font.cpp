@@ -12,9 +12,7 @@
 namespace {
 
 void BM_MakeSoftFontAscii(benchmark::State& state) {
-    setenv("LQRX_COMMANDLOG", "/nonexistent-dir/commandlog.dat", 1);
-    memport::Install();
-    K_Set_DebugDialog(0);
+    memport::SetUpQuietProcess();
     K_CreatePrn(0, "discard");
     KLogFont face{};
     face.lfHeight = 24;

@@ -43,9 +43,7 @@ uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | p[1]
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string fonts = [] {
-        setenv("LQRX_COMMANDLOG", "/nonexistent-dir/commandlog.dat", 1);
-        memport::Install();
-        K_Set_DebugDialog(0);
+        memport::SetUpQuietProcess();
         return MakeFontSet();
     }();
     if (size < 1) return 0;

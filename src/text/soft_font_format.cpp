@@ -31,6 +31,24 @@ std::size_t PutDecimal(unsigned char* out, unsigned long long value) {
     return static_cast<std::size_t>(n);
 }
 
+// The two commands that open a font header or a character: ESC "*c" number
+// `letter`, then ESC `group` "s" count "W" (the bytes that follow them).
+std::size_t PutCommandPair(unsigned char* out, unsigned long long number, char letter, char group,
+                           unsigned long long count) {
+    std::size_t n = 0;
+    out[n++] = kEsc;
+    out[n++] = '*';
+    out[n++] = 'c';
+    n += PutDecimal(out + n, number);
+    out[n++] = static_cast<unsigned char>(letter);
+    out[n++] = kEsc;
+    out[n++] = static_cast<unsigned char>(group);
+    out[n++] = 's';
+    n += PutDecimal(out + n, count);
+    out[n++] = 'W';
+    return n;
+}
+
 }  // namespace
 
 uint8_t WeightCode(int weight) {
@@ -86,17 +104,7 @@ void PutLogFont(const KLogFont& font, unsigned char out[kLogFontSize]) {
 }
 
 std::size_t PutFontHeader(unsigned char* out, int font_id, const FontMetrics& m, const KLogFont& used, int dpi) {
-    std::size_t n = 0;
-    out[n++] = kEsc;
-    out[n++] = '*';
-    out[n++] = 'c';
-    n += PutDecimal(out + n, static_cast<unsigned long long>(font_id));
-    out[n++] = 'D';
-    out[n++] = kEsc;
-    out[n++] = ')';
-    out[n++] = 's';
-    n += PutDecimal(out + n, kFontHeaderSize);
-    out[n++] = 'W';
+    const std::size_t n = PutCommandPair(out, static_cast<unsigned long long>(font_id), 'D', ')', kFontHeaderSize);
 
     unsigned char* h = out + n;
     std::memset(h, 0, kFontHeaderSize);
@@ -122,17 +130,8 @@ std::size_t PutFontHeader(unsigned char* out, int font_id, const FontMetrics& m,
 }
 
 std::size_t PutCharacterHead(unsigned char* out, int code, uint32_t bitmap_bytes, const Descriptor& d) {
-    std::size_t n = 0;
-    out[n++] = kEsc;
-    out[n++] = '*';
-    out[n++] = 'c';
-    n += PutDecimal(out + n, static_cast<unsigned long long>(code));
-    out[n++] = 'E';
-    out[n++] = kEsc;
-    out[n++] = '(';
-    out[n++] = 's';
-    n += PutDecimal(out + n, static_cast<unsigned long long>(bitmap_bytes) + kDescriptorSize);
-    out[n++] = 'W';
+    const std::size_t n = PutCommandPair(out, static_cast<unsigned long long>(code), 'E', '(',
+                                         static_cast<unsigned long long>(bitmap_bytes) + kDescriptorSize);
 
     unsigned char* c = out + n;
     c[0] = 4;   // format
