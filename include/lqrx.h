@@ -109,7 +109,15 @@ enum LqrxStatus {
     LQRX_INITIAL_SETTING_MEMORY = 2223,
 
     LQRX_LOAD_GRAPHIC_ARGUMENT = 2241,
+    /* K_Open_ChineseFont: 2262..2268 name the font file that did not open */
     LQRX_OPEN_CHINESE_FONT_ARGUMENT = 2261,
+    LQRX_CHINESE_FONT_STDFONT1_15 = 2262,
+    LQRX_CHINESE_FONT_STDFONTS_15 = 2263,
+    LQRX_CHINESE_FONT_SPCFONT_15 = 2264,
+    LQRX_CHINESE_FONT_SPCFSUPP_15 = 2265,
+    LQRX_CHINESE_FONT_STDFONT_24 = 2266,
+    LQRX_CHINESE_FONT_SPCFONT_24 = 2267,
+    LQRX_CHINESE_FONT_SPCFSUPP_24 = 2268,
 
     /* K_Print_Form */
     LQRX_PRINT_FORM_ARGUMENT = 2281,
@@ -134,6 +142,9 @@ enum LqrxStatus {
     LQRX_PRN_TEXT_MODE = 2384,
     /* K_Prn_Text_SoftFont, K_Make_SoftFont */
     LQRX_SOFT_FONT_FIRST = 2385,
+    LQRX_SOFT_FONT_ARGUMENT = 2385,
+    LQRX_SOFT_FONT_BUILD = 2386,       /* the font could not be built (message 203) */
+    LQRX_SOFT_FONT_JOB_FULL = 2387,    /* the job already holds 153600 bytes or more */
     LQRX_SOFT_FONT_LAST = 2387,
 
     LQRX_PRN_TEXT_CHINESE_ARGUMENT = 2401,
@@ -250,7 +261,8 @@ enum LqrxLimit {
     LQRX_LABEL_HEADER_SIZE = 1000,     /* header lines of one label */
     LQRX_FIELD_BUFFER_SIZE = 30000,    /* field records of one label */
     LQRX_MAX_AMOUNT = 99,              /* K_Print_Out amount */
-    LQRX_MAX_COPIES = 9999             /* K_Print_Out copies */
+    LQRX_MAX_COPIES = 9999,            /* K_Print_Out copies */
+    LQRX_SOFT_FONT_JOB_LIMIT = 153600  /* K_Make_SoftFont: queued bytes that refuse a download */
 };
 
 #ifdef __cplusplus
@@ -798,6 +810,80 @@ LQRX_API int LQRX_CALL K_Draw_Ellipse(int mem_mode, int x, int y, int width, int
  * Chinese bitmap-font text and soft fonts
  * ------------------------------------------------------------------------ */
 /* [fonts] */
+
+/* Opens the seven Chinese bitmap-font files of the directory path (no
+   trailing separator; each name is joined to it with "/"), in this order:
+   STDFONT1.15, STDFONTS.15, SPCFONT.15, SPCFSUPP.15 (the 15-dot font) and
+   STDFONT.24, SPCFONT.24, SPCFSUPP.24 (the 24-dot font). Files opened by an
+   earlier call are closed first; the files stay open until the job is closed
+   or opened again. path may be of any length; only regular files count as
+   font files. Result: 0; 2261 (message 101) for a null or empty path;
+   2262..2268 (message 103) for the first file that does not open, in the
+   order above, while the files before it stay open; 2262 (message 102) when
+   memory runs out, with no file open. The library owns the open files. */
+LQRX_API int LQRX_CALL K_Open_ChineseFont(const char* path);
+
+/* Draws data, a text of double-byte Big5 codes, in the 15-dot (fonttype 0) or
+   the 24-dot (fonttype 1) font of K_Open_ChineseFont, downloads the drawing
+   as graphic id_name into printer memory mem_mode (1 "A", 2 "B") and places
+   it at column x, row y. Every pair of bytes is one character (an odd last
+   byte pairs with the terminating zero); a pair without a glyph leaves its
+   cell white. Cells are 16 by 15 dots (fonttype 0, the image is 8 dots per
+   byte of text wide) or 24 by 24 (fonttype 1, 24 dots per pair). Result: 0;
+   2401 (message 101) for x or y outside 0..9999, another fonttype or
+   mem_mode, a null id_name or data, without an open job, for a text that
+   gives no cell (empty, or one byte in the 24-dot font) or an image wider
+   than 32767 dots, or when the records do not fit; 3010 (message 401) while
+   not all seven font files are open; 3000 (message 400) without a reference
+   device; 3070 when memory runs out. A font record that its file is too
+   short to hold shows white where its bytes are missing. */
+LQRX_API int LQRX_CALL K_Prn_Text_Chinese(int x, int y, unsigned int fonttype, const char* id_name,
+                                          const char* data, int mem_mode);
+
+/* A logical-font description: the 60-byte record of the Windows platform
+   with a narrow face name. For K_Make_SoftFont, lfHeight is the cell height
+   in hundredths of an inch (the build scales it by dpi / 100, so 100 at 203
+   dpi is 203 dots); lfWeight 0 is the normal weight (400); lfFaceName is a
+   NUL-terminated family name, found through fontconfig. */
+typedef struct KLogFont {
+    int lfHeight;
+    int lfWidth;
+    int lfEscapement;
+    int lfOrientation;
+    int lfWeight;
+    unsigned char lfItalic;
+    unsigned char lfUnderline;
+    unsigned char lfStrikeOut;
+    unsigned char lfCharSet;
+    unsigned char lfOutPrecision;
+    unsigned char lfClipPrecision;
+    unsigned char lfQuality;
+    unsigned char lfPitchAndFamily;
+    char lfFaceName[32];
+} KLogFont;
+
+/* Builds a PCL bitmap soft font from the face of logfont at dpi (203 or 300)
+   dots per inch, for the codes 33..126 and every code 32..255 that occurs in
+   data, and queues its download under font number font_id (100..999) ahead
+   of the next label; download_mode 2 (not 1) also queues STX "XB" CR LF
+   behind it. Then places data in the new font like K_Prn_Text_SoftFont.
+   x, y 0..9999, ori 1..4, hor_factor and ver_factor 0..24. Result: 0; 2385
+   (message 101) for a value out of range, a null logfont or data, without
+   an open job, or a field record that does not fit; 2386 (message 203) when
+   the font cannot be built (nothing is queued); 2387 (no message, nothing is
+   queued) when the job already holds LQRX_SOFT_FONT_JOB_LIMIT bytes or more;
+   3070 when memory runs out. Writes no command-log record. */
+LQRX_API int LQRX_CALL K_Make_SoftFont(int x, int y, int ori, int font_id, unsigned int hor_factor,
+                                       unsigned int ver_factor, int dpi, const KLogFont* logfont,
+                                       const char* data, int download_mode);
+
+/* Places data as a text field in soft font font_id (100..999), which a
+   K_Make_SoftFont call has downloaded: rotation ori 1..4, factors 0..24
+   ("0".."9", "A".."O"), column x and row y 0..9999. Result: 0, or 2385
+   (message 101) for a value out of range, a null data, without an open job,
+   or a record that does not fit. Writes no command-log record. */
+LQRX_API int LQRX_CALL K_Prn_Text_SoftFont(int x, int y, int ori, int font_id, unsigned int hor_factor,
+                                           unsigned int ver_factor, const char* data);
 
 #ifdef __cplusplus
 }

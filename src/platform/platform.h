@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace lqrx::platform {
 
@@ -24,6 +25,12 @@ void AppendAndClose(int handle, const char* bytes, std::size_t count);
 enum class ReadResult { Ok, CannotOpen, NoMemory };
 ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void (*release)(void*),
                          unsigned char** block, std::size_t* length);
+
+// Opens an existing regular file for reading by seek and read ("rb"); the
+// handle is not inherited by child processes. Null when the file does not
+// open or is no regular file (a directory, a FIFO, a device): nothing is
+// read from those, and opening one never waits.
+std::FILE* OpenRecordFile(const char* path);
 
 // Shared libraries.
 void* LoadLibrary(const char* path);

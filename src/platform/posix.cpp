@@ -119,6 +119,22 @@ ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void 
     return ReadResult::Ok;
 }
 
+std::FILE* OpenRecordFile(const char* path) {
+    // Without O_NONBLOCK a FIFO would block the open until a writer comes.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
 void* LoadLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }

@@ -45,6 +45,8 @@ struct FaceChoice {
     FcFontSet* fallbacks = nullptr;  // fontconfig's sorted list, fetched when first needed
     FcPattern* pattern = nullptr;    // the request, for the fallback list
 
+    // The cache is a static object: what it still holds when the process
+    // ends goes back to fontconfig with it.
     FaceChoice() = default;
     FaceChoice(const FaceChoice&) = delete;
     FaceChoice& operator=(const FaceChoice&) = delete;

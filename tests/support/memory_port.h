@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include "lqrx.h"
 
 #include "platform/port_library.h"
 
@@ -52,6 +55,14 @@ inline void Install() {
         [](int, char*, int) { return 0; },
     };
     lqrx::port::testing::Install(api);
+}
+
+// The setting of a fuzz target or benchmark: tracing off (the command log
+// path cannot exist), this port library, no message output.
+inline void SetUpQuietProcess() {
+    setenv("LQRX_COMMANDLOG", "/nonexistent-dir/commandlog.dat", 1);
+    Install();
+    K_Set_DebugDialog(0);
 }
 
 }  // namespace memport
