@@ -31,13 +31,17 @@
 #  define LQRX_PORT_API __attribute__((visibility("default")))
 #endif
 
-/* Results of PortOpen and PortOpenNumber in the default port library. */
+/* Results of PortOpen, PortOpenNumber and PortSetSerial in the default port
+   library. */
 enum LqrxPortResult {
     LQRX_PORT_OK = 0,
     LQRX_PORT_BAD_SELECTION = 1,   /* a selection the library does not know */
     LQRX_PORT_NO_NAME = 2,         /* the selection needs a name and got none */
     LQRX_PORT_CANNOT_OPEN = 3,     /* the port exists but cannot be opened */
-    LQRX_PORT_NOT_AVAILABLE = 4    /* the library has no such port on this host */
+    LQRX_PORT_NOT_AVAILABLE = 4,   /* the library has no such port on this host */
+    LQRX_PORT_BAD_SETTING = 5,     /* PortSetSerial: a value the port cannot take */
+    LQRX_PORT_UNKNOWN_HOST = 6,    /* selection 13: no such host, or not "host[:port]" */
+    LQRX_PORT_TIMED_OUT = 7        /* selection 13: the printer did not answer in time */
 };
 
 #ifdef __cplusplus

@@ -1,6 +1,8 @@
 // The C interface of the default port library.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "lqrx_port.h"
 #include "port/port.h"
@@ -12,10 +14,6 @@ namespace {
 Settings g_settings;
 std::unique_ptr<Port> g_port;
 
-struct SerialSettings {
-    int baud_index = 0, byte_size = 8, parity = 0, stop_bits = 0, dsr = 0, cts = 0, xon_xoff = 0;
-} g_serial;
-
 int Opened(std::unique_ptr<Port> port, int error) {
     if (!port) return error ? error : LQRX_PORT_CANNOT_OPEN;
     g_port = std::move(port);
@@ -23,14 +21,42 @@ int Opened(std::unique_ptr<Port> port, int error) {
 }
 
 // Copies text into buffer (size bytes with the NUL) and returns its length.
-int CopyText(const char* text, char* buffer, int size) {
-    int length = static_cast<int>(std::strlen(text));
+int CopyText(const std::string& text, char* buffer, int size) {
     if (buffer && size > 0) {
-        int n = length < size - 1 ? length : size - 1;
-        std::memcpy(buffer, text, static_cast<std::size_t>(n));
+        std::size_t room = static_cast<std::size_t>(size) - 1;
+        std::size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return length;
+    return text.size() > 0x7fffffff ? 0x7fffffff : static_cast<int>(text.size());
+}
+
+// The names (or paths) of a list, one a line.
+std::string Joined(const std::vector<Device>& list, bool paths) {
+    std::string all;
+    for (const Device& d : list) {
+        if (!all.empty()) all += '\n';
+        all += paths ? d.path : d.name;
+    }
+    return all;
+}
+
+int ListText(const std::vector<Device>& list, int index, bool paths, char* buffer, int size) {
+    if (index == -1) return CopyText(Joined(list, paths), buffer, size);
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return CopyText("", buffer, size);
+    const Device& d = list[static_cast<std::size_t>(index)];
+    return CopyText(paths ? d.path : d.name, buffer, size);
+}
+
+// Default device nodes live below LQRX_DEV_ROOT (default /dev).
+std::string DevPath(const std::string& node) {
+    const char* root = std::getenv("LQRX_DEV_ROOT");
+    return std::string(root && *root ? root : "/dev") + "/" + node;
+}
+
+std::unique_ptr<Port> OpenSerial(int number, const char* name, int* error) {
+    std::string path = name && *name ? std::string(name) : DevPath("ttyS" + std::to_string(number - 1));
+    return OpenSerialPort(path.c_str(), g_settings, error);
 }
 
 }  // namespace
@@ -40,30 +66,56 @@ extern "C" {
 LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, int, int, int, int) {
     g_port.reset();
     int error = 0;
-    switch (selection) {
-    case 0: return Opened(OpenFilePort(name, g_settings, &error), error);
-    case 1: case 2: case 3:
-    case 4: case 5: case 6:
-    case 10: case 11: case 12: case 13: return LQRX_PORT_NOT_AVAILABLE;
-    default: return LQRX_PORT_BAD_SELECTION;
+    try {
+        switch (selection) {
+        case 0: return Opened(OpenFilePort(name, g_settings, &error), error);
+        case 1: case 2: case 3: {
+            std::string path = name && *name ? std::string(name) : DevPath("lp" + std::to_string(selection - 1));
+            return Opened(OpenDevicePort(path.c_str(), "parallel port", g_settings, &error), error);
+        }
+        case 4: case 5: case 6: return Opened(OpenSerial(selection - 3, name, &error), error);
+        case 10: return Opened(OpenDevicePort(name, "device", g_settings, &error), error);
+        case 11: return Opened(OpenUsbPort(name, g_settings, &error), error);
+        case 12: return Opened(OpenPrintQueuePort(name, g_settings, &error), error);
+        case 13: return Opened(OpenNetworkPort(name, g_settings, &error), error);
+        default: return LQRX_PORT_BAD_SELECTION;
+        }
+    } catch (...) {
+        return LQRX_PORT_CANNOT_OPEN;  // no memory
     }
 }
 
 LQRX_PORT_API int PortOpenNumber(int number, int, int, int, int, int, int, int, int) {
     g_port.reset();
-    return number < 1 ? LQRX_PORT_BAD_SELECTION : LQRX_PORT_NOT_AVAILABLE;
+    if (number < 1 || number > 1000) return LQRX_PORT_BAD_SELECTION;
+    int error = 0;
+    try {
+        return Opened(OpenSerial(number, nullptr, &error), error);
+    } catch (...) {
+        return LQRX_PORT_CANNOT_OPEN;
+    }
 }
 
 LQRX_PORT_API void PortClose(void) { g_port.reset(); }
 
-LQRX_PORT_API int PortWrite(unsigned short, unsigned int length, const unsigned char* bytes, int) {
+LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length, const unsigned char* bytes, int) {
     if (!g_port || (!bytes && length)) return 0;
-    return static_cast<int>(g_port->Write(bytes, length));
+    if (length > 0x7fffffffu) length = 0x7fffffffu;  // the count must fit the result
+    try {
+        return static_cast<int>(g_port->Write(bytes, length, label_number));
+    } catch (...) {
+        return 0;
+    }
 }
 
 LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room) {
     if (!g_port || !buffer || room == 0) return 0;
-    return static_cast<int>(g_port->Read(buffer, room));
+    if (room > 0x7fffffffu) room = 0x7fffffffu;
+    try {
+        return static_cast<int>(g_port->Read(buffer, room));
+    } catch (...) {
+        return 0;
+    }
 }
 
 LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant, int write_multiplier,
@@ -78,15 +130,69 @@ LQRX_PORT_API void PortProcessDialogOff(void) { g_settings.process_dialog = fals
 
 LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr, int cts,
                                 int xon_xoff) {
-    g_serial = {baud_index, byte_size, parity, stop_bits, dsr, cts, xon_xoff};
-    return 0;
+    SerialSettings s{baud_index, byte_size == 0 ? 8 : byte_size, parity, stop_bits, dsr, cts, xon_xoff};
+    if (int rc = CheckSerial(s)) return rc;
+    g_settings.serial = s;
+    return g_port ? g_port->ApplySerial(s) : LQRX_PORT_OK;
 }
 
-LQRX_PORT_API int PortUsbCount(void) { return 0; }
-LQRX_PORT_API int PortUsbName(int, char* buffer, int size) { return CopyText("", buffer, size); }
-LQRX_PORT_API int PortUsbPath(int, char* buffer, int size) { return CopyText("", buffer, size); }
-LQRX_PORT_API int PortNetCount(void) { return 0; }
-LQRX_PORT_API void PortNetName(int, char* buffer, int size) { CopyText("", buffer, size); }
-LQRX_PORT_API int PortNetList(int, char* buffer, int size) { return CopyText("", buffer, size); }
+LQRX_PORT_API int PortUsbCount(void) {
+    try {
+        return static_cast<int>(UsbPrinters(true).size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+LQRX_PORT_API int PortUsbName(int index, char* buffer, int size) {
+    try {
+        return ListText(UsbPrinters(false), index, false, buffer, size);
+    } catch (...) {
+        return CopyText("", buffer, size);
+    }
+}
+
+LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size) {
+    try {
+        return ListText(UsbPrinters(false), index, true, buffer, size);
+    } catch (...) {
+        return CopyText("", buffer, size);
+    }
+}
+
+LQRX_PORT_API int PortNetCount(void) {
+    try {
+        return static_cast<int>(NetPrinters(true).size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+LQRX_PORT_API void PortNetName(int index, char* buffer, int size) {
+    try {
+        const std::vector<Device>& list = NetPrinters(false);
+        std::string text;
+        if (index >= 0 && static_cast<std::size_t>(index) < list.size()) {
+            text = list[static_cast<std::size_t>(index)].path;
+            // A connection text that does not fit is handed out as "#N",
+            // which selection 13 opens as printer N of this list.
+            if (size > 0 && text.size() >= static_cast<std::size_t>(size)) {
+                text = "#" + std::to_string(index + 1);
+                if (text.size() >= static_cast<std::size_t>(size)) text.clear();
+            }
+        }
+        CopyText(text, buffer, size);
+    } catch (...) {
+        CopyText("", buffer, size);
+    }
+}
+
+LQRX_PORT_API int PortNetList(int index, char* buffer, int size) {
+    try {
+        return ListText(NetPrinters(false), index, false, buffer, size);
+    } catch (...) {
+        return CopyText("", buffer, size);
+    }
+}
 
 }  // extern "C"

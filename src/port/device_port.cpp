@@ -1,0 +1,31 @@
+// Selection 10: a raw device or FIFO; selections 1 to 3: parallel ports.
+#include <cstdio>
+#include <string>
+
+#include "lqrx_port.h"
+#include "port/port.h"
+
+namespace lqrxport {
+
+std::unique_ptr<Port> OpenDevicePort(const char* path, const char* kind, const Settings& settings, int* error) {
+    if (!path || !*path) {
+        *error = LQRX_PORT_NO_NAME;
+        return nullptr;
+    }
+    std::string description = std::string(kind) + " " + path;
+    int err = 0;
+    int fd = OpenDevice(path, &err);
+    if (fd < 0) {
+        ReportFailure(settings, description, "cannot open", err);
+        *error = LQRX_PORT_CANNOT_OPEN;
+        return nullptr;
+    }
+    return std::make_unique<DevicePort>(fd, std::move(description), settings);
+}
+
+std::unique_ptr<Port> OpenParallelPort(int number, const char* name, const Settings& settings, int* error) {
+    std::string path = name && *name ? std::string(name) : "/dev/lp" + std::to_string(number - 1);
+    return OpenDevicePort(path.c_str(), "parallel port", settings, error);
+}
+
+}  // namespace lqrxport

@@ -1,0 +1,33 @@
+// Texts that come from outside the library: IEEE 1284 device IDs of USB
+// printers, entries of the printers files and of LQRX_NET_PRINTERS, and the
+// "host[:port]" texts that selection 13 opens. All of them are bounded and
+// never trusted to be well formed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lqrxport {
+
+// At most this many bytes of a name are kept.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// The text with control bytes as spaces, runs of spaces as one, trimmed, and
+// cut to kMaxNameLength bytes (on a UTF-8 character boundary).
+std::string CleanName(std::string_view text);
+
+// "manufacturer model" of an IEEE 1284 device ID ("MFG:Acme;MDL:LX 200;...",
+// keys MFG/MANUFACTURER and MDL/MODEL, in any case); empty when it has
+// neither.
+std::string DeviceIdName(std::string_view id);
+
+// Splits "host", "host:port", "[v6 address]", "[v6 address]:port" or a bare
+// IPv6 address. The port is "9100" when none is given. False for an empty
+// host, a port that is not 1 to 65535, or stray brackets.
+bool SplitHostPort(std::string_view text, std::string* host, std::string* port);
+
+// One printer entry: "host[:port]" or "name = host[:port]", blanks around
+// the parts ignored. False for an empty or invalid entry.
+bool ParsePrinterEntry(std::string_view entry, std::string* name, std::string* address);
+
+}  // namespace lqrxport
