@@ -1,4 +1,5 @@
-// Selection 10: a raw device or FIFO; selections 1 to 3: parallel ports.
+// Selection 10: a raw device or FIFO; selections 1 to 3 (parallel ports) and
+// USB printers open their nodes the same way.
 #include <cstdio>
 #include <string>
 
@@ -21,11 +22,6 @@ std::unique_ptr<Port> OpenDevicePort(const char* path, const char* kind, const S
         return nullptr;
     }
     return std::make_unique<DevicePort>(fd, std::move(description), settings);
-}
-
-std::unique_ptr<Port> OpenParallelPort(int number, const char* name, const Settings& settings, int* error) {
-    std::string path = name && *name ? std::string(name) : "/dev/lp" + std::to_string(number - 1);
-    return OpenDevicePort(path.c_str(), "parallel port", settings, error);
 }
 
 }  // namespace lqrxport

@@ -6,6 +6,7 @@
 
 #include "lqrx_port.h"
 #include "port/port.h"
+#include "port/printer_text.h"
 
 using namespace lqrxport;
 
@@ -55,7 +56,7 @@ std::string DevPath(const std::string& node) {
 }
 
 std::unique_ptr<Port> OpenSerial(int number, const char* name, int* error) {
-    std::string path = name && *name ? std::string(name) : DevPath("ttyS" + std::to_string(number - 1));
+    std::string path = name && *name ? std::string(name) : DevPath("ttyS" + Decimal(number - 1));
     return OpenSerialPort(path.c_str(), g_settings, error);
 }
 
@@ -70,7 +71,7 @@ LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, 
         switch (selection) {
         case 0: return Opened(OpenFilePort(name, g_settings, &error), error);
         case 1: case 2: case 3: {
-            std::string path = name && *name ? std::string(name) : DevPath("lp" + std::to_string(selection - 1));
+            std::string path = name && *name ? std::string(name) : DevPath("lp" + Decimal(selection - 1));
             return Opened(OpenDevicePort(path.c_str(), "parallel port", g_settings, &error), error);
         }
         case 4: case 5: case 6: return Opened(OpenSerial(selection - 3, name, &error), error);
@@ -177,7 +178,7 @@ LQRX_PORT_API void PortNetName(int index, char* buffer, int size) {
             // A connection text that does not fit is handed out as "#N",
             // which selection 13 opens as printer N of this list.
             if (size > 0 && text.size() >= static_cast<std::size_t>(size)) {
-                text = "#" + std::to_string(index + 1);
+                text = "#" + Decimal(index + 1);
                 if (text.size() >= static_cast<std::size_t>(size)) text.clear();
             }
         }

@@ -149,10 +149,10 @@ void Resolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol, Av
         browse->api->address_print(text, sizeof text, address);
         std::string where = text;
         if (address->proto == AVAHI_PROTO_INET6) {
-            if (std::strncmp(text, "fe80:", 5) == 0) where += "%" + std::to_string(interface);
+            if (std::strncmp(text, "fe80:", 5) == 0) where += "%" + Decimal(interface);
             where = "[" + where + "]";
         }
-        where += ":" + std::to_string(port);
+        where += ":" + Decimal(port);
         std::string label = CleanName(name);
         Add(*browse->list, label.find('=') == std::string::npos ? label + " = " + where : where);
     }

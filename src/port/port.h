@@ -141,7 +141,6 @@ int OpenDevice(const char* path, int* err);
 // Each returns null with *error set (an LqrxPortResult) when it cannot open.
 std::unique_ptr<Port> OpenFilePort(const char* path, const Settings& settings, int* error);
 std::unique_ptr<Port> OpenDevicePort(const char* path, const char* kind, const Settings& settings, int* error);
-std::unique_ptr<Port> OpenParallelPort(int number, const char* name, const Settings& settings, int* error);
 std::unique_ptr<Port> OpenSerialPort(const char* path, const Settings& settings, int* error);
 std::unique_ptr<Port> OpenUsbPort(const char* name, const Settings& settings, int* error);
 std::unique_ptr<Port> OpenNetworkPort(const char* name, const Settings& settings, int* error);

@@ -28,6 +28,16 @@ bool ValidHostByte(unsigned char c) {
 
 }  // namespace
 
+std::string Decimal(unsigned long n) {
+    char digits[24];
+    int i = sizeof digits;
+    do {
+        digits[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return std::string(digits + i, sizeof digits - i);
+}
+
 std::string CleanName(std::string_view text) {
     std::string out;
     out.reserve(text.size() < kMaxNameLength ? text.size() : kMaxNameLength);
@@ -122,7 +132,7 @@ bool SplitHostPort(std::string_view text, std::string* host, std::string* port) 
         if (value < 1 || value > 65535) return false;
     }
     *host = std::string(h);
-    *port = std::to_string(value);
+    *port = Decimal(value);
     return true;
 }
 

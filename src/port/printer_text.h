@@ -9,6 +9,10 @@
 
 namespace lqrxport {
 
+// The decimal digits of n (std::to_string would export a symbol of the
+// standard library from the port library).
+std::string Decimal(unsigned long n);
+
 // At most this many bytes of a name are kept.
 inline constexpr std::size_t kMaxNameLength = 255;
 

@@ -69,7 +69,7 @@ std::vector<Device> ScanUsbPrinters() {
     std::sort(numbers.begin(), numbers.end());
     std::vector<Device> found;
     for (long n : numbers) {
-        const std::string lp = "lp" + std::to_string(n);
+        const std::string lp = "lp" + Decimal(n);
         const std::string base = classdir + "/" + lp + "/device/";
         std::string name = DeviceIdName(ReadAttribute(base + "ieee1284_id"));
         if (name.empty()) name = CleanName(ReadAttribute(base + "../product"));
