@@ -15,7 +15,7 @@ namespace {
 Settings g_settings;
 std::unique_ptr<Port> g_port;
 
-int Opened(std::unique_ptr<Port> port, int error) {
+int Opened(std::unique_ptr<Port> port, const int& error) {  // error: read after the open ran
     if (!port) return error ? error : LQRX_PORT_CANNOT_OPEN;
     g_port = std::move(port);
     return LQRX_PORT_OK;

@@ -6,8 +6,9 @@
 // write waits for the printer at most multiplier x length + constant ms.
 // When the printer stalls, drops the connection or resets it, the write
 // returns the bytes the printer's TCP acknowledged, never more, and the
-// connection is given up: later writes take nothing, and the close throws
-// away what was not sent, so that a new connection starts clean.
+// connection is given up: what was not sent is thrown away (an abortive
+// close), and the next write opens a new connection first, so that the job
+// the library kept goes out whole on a clean connection.
 #include <fcntl.h>
 #include <linux/tcp.h>
 #include <netdb.h>
@@ -45,26 +46,26 @@ int64_t BytesAcked(int fd) {
     return -1;
 }
 
+int ConnectTo(const std::string& text, const Settings& settings, int* error);
+
 class NetworkPort final : public Port {
 public:
-    NetworkPort(int fd, std::string description, const Settings& settings)
-        : fd_(fd), description_(std::move(description)), settings_(settings) {
+    NetworkPort(int fd, std::string text, const Settings& settings)
+        : fd_(fd), text_(std::move(text)), description_("network printer " + text_), settings_(settings) {
         baseline_ = BytesAcked(fd_);
     }
 
-    ~NetworkPort() override {
-        if (failed_) {
-            // Abortive close: what the printer did not take is not sent later.
-            linger off{1, 0};
-            setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-        }
-        close(fd_);
-    }
+    ~NetworkPort() override { Drop(); }
 
     unsigned Write(const unsigned char* bytes, unsigned length, unsigned short label) override {
         if (failed_) {
-            ReportFailure(settings_, description_, "write refused: the connection failed before", 0);
-            return 0;
+            Drop();
+            int error = 0;
+            fd_ = ConnectTo(text_, settings_, &error);
+            if (fd_ < 0) return 0;
+            failed_ = false;
+            accepted_ = 0;
+            baseline_ = BytesAcked(fd_);
         }
         Progress progress(settings_, label, length);
         const Deadline deadline = WriteDeadline(settings_.timeouts, length);
@@ -112,10 +113,21 @@ public:
     }
 
     unsigned Read(unsigned char* buffer, unsigned room) override {
-        return ReadFd(fd_, buffer, room, settings_.timeouts);
+        return fd_ >= 0 ? ReadFd(fd_, buffer, room, settings_.timeouts) : 0;
     }
 
 private:
+    void Drop() {
+        if (fd_ < 0) return;
+        if (failed_) {
+            // Abortive close: what the printer did not take is not sent later.
+            linger off{1, 0};
+            setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        }
+        close(fd_);
+        fd_ = -1;
+    }
+
     // Of the `done` bytes this write handed to the kernel, those the printer
     // acknowledged: everything handed over on this connection that is not
     // acknowledged yet belongs to the end of this write.
@@ -133,6 +145,7 @@ private:
     }
 
     int fd_;
+    std::string text_;
     std::string description_;
     const Settings& settings_;
     int64_t baseline_ = -1;
@@ -179,6 +192,37 @@ int Connect(const addrinfo* list, const Deadline& deadline, int* err) {
     return -1;
 }
 
+// Resolves and connects "host[:port]"; -1 with *error (an LqrxPortResult).
+int ConnectTo(const std::string& text, const Settings& settings, int* error) {
+    const std::string description = "network printer " + text;
+    std::string host, port;
+    if (!SplitHostPort(text, &host, &port)) {
+        ReportFailure(settings, description, "not a host or host:port", 0);
+        *error = LQRX_PORT_UNKNOWN_HOST;
+        return -1;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    if (rc != 0) {
+        ReportFailure(settings, description, gai_strerror(rc), rc == EAI_SYSTEM ? errno : 0);
+        *error = LQRX_PORT_UNKNOWN_HOST;
+        return -1;
+    }
+    const int constant = settings.timeouts.write_constant;
+    int err = 0;
+    int fd = Connect(list, Deadline::In(constant > 0 ? constant : kDefaultConnectMs), &err);
+    freeaddrinfo(list);
+    if (fd < 0) {
+        ReportFailure(settings, description, "cannot connect", err);
+        *error = err == ETIMEDOUT ? LQRX_PORT_TIMED_OUT : LQRX_PORT_CANNOT_OPEN;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<Port> OpenNetworkPort(const char* name, const Settings& settings, int* error) {
@@ -200,34 +244,9 @@ std::unique_ptr<Port> OpenNetworkPort(const char* name, const Settings& settings
         }
         text = list[static_cast<std::size_t>(n - 1)].path;
     }
-    const std::string description = "network printer " + text;
-    std::string host, port;
-    if (!SplitHostPort(text, &host, &port)) {
-        ReportFailure(settings, description, "not a host or host:port", 0);
-        *error = LQRX_PORT_UNKNOWN_HOST;
-        return nullptr;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
-    if (rc != 0) {
-        if (settings.error_dialog) ReportFailure(settings, description, gai_strerror(rc), rc == EAI_SYSTEM ? errno : 0);
-        *error = LQRX_PORT_UNKNOWN_HOST;
-        return nullptr;
-    }
-    const int constant = settings.timeouts.write_constant;
-    int err = 0;
-    int fd = Connect(list, Deadline::In(constant > 0 ? constant : kDefaultConnectMs), &err);
-    freeaddrinfo(list);
-    if (fd < 0) {
-        ReportFailure(settings, description, "cannot connect", err);
-        *error = err == ETIMEDOUT ? LQRX_PORT_TIMED_OUT : LQRX_PORT_CANNOT_OPEN;
-        return nullptr;
-    }
-    return std::make_unique<NetworkPort>(fd, description, settings);
+    int fd = ConnectTo(text, settings, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<NetworkPort>(fd, text, settings);
 }
 
 }  // namespace lqrxport
