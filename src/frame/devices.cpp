@@ -1,8 +1,7 @@
 // USB and network printers: their lists, with the two-call buffer protocol,
 // and opening one of them by its number (1 first).
-#include <charconv>
-
 #include "frame/export.h"
+#include "frame/format.h"
 #include "platform/port_library.h"
 
 using namespace lqrx;
@@ -108,7 +107,7 @@ LQRX_API int LQRX_CALL K_CreateUSBPort(int nPort) {
     kCreateUSBPort.Trace().Int("nPort", nPort);
     if (nPort < 1 || nPort > Job().UsbDeviceCount) return LQRX_USB_DEVICE_NUMBER;
     char number[12] = {};  // the digits of any int and the NUL
-    std::to_chars(number, number + sizeof number - 1, nPort);
+    Decimal(static_cast<unsigned long long>(nPort), number);
     return K_CreatePort(4, 0, number);
 }
 
