@@ -15,7 +15,11 @@ namespace {
 Settings g_settings;
 std::unique_ptr<Port> g_port;
 
-int Opened(std::unique_ptr<Port> port, const int& error) {  // error: read after the open ran
+// Keeps the port that an open made, or gives the reason it made none. The
+// open runs before this is called, in a statement of its own, so that the
+// error it sets is the one read here (argument evaluation order is not
+// fixed).
+int Opened(std::unique_ptr<Port> port, int error) {
     if (!port) return error ? error : LQRX_PORT_CANNOT_OPEN;
     g_port = std::move(port);
     return LQRX_PORT_OK;
@@ -68,19 +72,22 @@ LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, 
     g_port.reset();
     int error = 0;
     try {
+        std::unique_ptr<Port> port;
         switch (selection) {
-        case 0: return Opened(OpenFilePort(name, g_settings, &error), error);
+        case 0: port = OpenFilePort(name, g_settings, &error); break;
         case 1: case 2: case 3: {
             std::string path = name && *name ? std::string(name) : DevPath("lp" + Decimal(selection - 1));
-            return Opened(OpenDevicePort(path.c_str(), "parallel port", g_settings, &error), error);
+            port = OpenDevicePort(path.c_str(), "parallel port", g_settings, &error);
+            break;
         }
-        case 4: case 5: case 6: return Opened(OpenSerial(selection - 3, name, &error), error);
-        case 10: return Opened(OpenDevicePort(name, "device", g_settings, &error), error);
-        case 11: return Opened(OpenUsbPort(name, g_settings, &error), error);
-        case 12: return Opened(OpenPrintQueuePort(name, g_settings, &error), error);
-        case 13: return Opened(OpenNetworkPort(name, g_settings, &error), error);
+        case 4: case 5: case 6: port = OpenSerial(selection - 3, name, &error); break;
+        case 10: port = OpenDevicePort(name, "device", g_settings, &error); break;
+        case 11: port = OpenUsbPort(name, g_settings, &error); break;
+        case 12: port = OpenPrintQueuePort(name, g_settings, &error); break;
+        case 13: port = OpenNetworkPort(name, g_settings, &error); break;
         default: return LQRX_PORT_BAD_SELECTION;
         }
+        return Opened(std::move(port), error);
     } catch (...) {
         return LQRX_PORT_CANNOT_OPEN;  // no memory
     }
@@ -91,7 +98,8 @@ LQRX_PORT_API int PortOpenNumber(int number, int, int, int, int, int, int, int, 
     if (number < 1 || number > 1000) return LQRX_PORT_BAD_SELECTION;
     int error = 0;
     try {
-        return Opened(OpenSerial(number, nullptr, &error), error);
+        std::unique_ptr<Port> port = OpenSerial(number, nullptr, &error);
+        return Opened(std::move(port), error);
     } catch (...) {
         return LQRX_PORT_CANNOT_OPEN;
     }

@@ -192,7 +192,7 @@ void AddDnsSdPrinters(std::vector<Device>& list) {
     if (!poll) return;
     Browse browse{api, nullptr, &list};
     int error = 0;
-    browse.client = api->client_new(api->poll_get(poll), AVAHI_CLIENT_NO_FAIL, ClientState, &browse, &error);
+    browse.client = api->client_new(api->poll_get(poll), AvahiClientFlags(0), ClientState, &browse, &error);
     if (browse.client) {
         AvahiServiceBrowser* browser =
             api->browser_new(browse.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, "_pdl-datastream._tcp", nullptr,
