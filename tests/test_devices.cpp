@@ -45,6 +45,33 @@ TEST_F(Devices, UsbListWithTheBufferProtocol) {
               "PortUsbCount PortUsbName(-1,0,0) PortUsbName(-1,0,0) PortUsbName(-1,1,22) PortUsbName(-1,0,0)");
 }
 
+// A list that grew between the length call and the list call is cut to the
+// room the application allocated then; without a length call the list's
+// own length counts.
+TEST_F(Devices, AListThatGrewIsCutToTheRoomAllocated) {
+    recport::SetUsbDevices({{"Acme LX200", "/dev/usb/lp0"}});
+    const int length = K_GetUSBBufferLen();
+    ASSERT_EQ(length, 10);
+    TwoUsbPrinters();
+    std::vector<char> buffer(length + 8, '#');
+    EXPECT_EQ(K_EnumUSB(buffer.data()), 0);
+    EXPECT_STREQ(buffer.data(), "Acme LX200");
+    EXPECT_EQ(buffer[length + 1], '#');
+
+    recport::SetNetPrinters({{"A", "127.0.0.1"}});
+    ASSERT_EQ(K_GetNetPrinterBufferLen(), 1);
+    recport::SetNetPrinters({{"A", "127.0.0.1"}, {"B", "127.0.0.2"}});
+    char list[8] = "#######";
+    EXPECT_EQ(K_EnumNetPrinter(list), 0);
+    EXPECT_STREQ(list, "A");
+    EXPECT_EQ(list[2], '#');
+
+    lqrx::Job().NetListLength = -1;  // as before any length call
+    std::vector<char> whole(8, '#');
+    EXPECT_EQ(K_EnumNetPrinter(whole.data()), 0);
+    EXPECT_STREQ(whole.data(), "A,B");
+}
+
 TEST_F(Devices, DeviceInfoRooms) {
     TwoUsbPrinters();
     K_GetUSBBufferLen();

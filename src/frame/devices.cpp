@@ -20,20 +20,26 @@ using CountFn = int (*)();
 using TextFn = int (*)(int, char*, int);
 
 // The count of the port library's list (kept in *count) and, when there is
-// one, the length of the whole list.
-int ListLength(CountFn count_fn, TextFn list_fn, int* count) {
+// one, the length of the whole list (kept in *length).
+int ListLength(CountFn count_fn, TextFn list_fn, int* count, int* length) {
     *count = count_fn();
-    if (*count <= 0) return 0;
-    int length = list_fn(-1, nullptr, 0);
-    return length > 0 ? length : 0;
+    *length = 0;
+    if (*count > 0) {
+        int found = list_fn(-1, nullptr, 0);
+        *length = found > 0 ? found : 0;
+    }
+    return *length;
 }
 
 // The list into pbuf, which holds its length and a NUL; `empty` when there
-// is no list or no buffer.
-int CopyList(TextFn list_fn, void* pbuf, int empty) {
+// is no list or no buffer. A list that grew since the last length call
+// (`allocated`, -1 when there was none) is cut to the room allocated then.
+int CopyList(TextFn list_fn, void* pbuf, int allocated, int empty) {
     int length = list_fn(-1, nullptr, 0);
+    if (length <= 0 || !pbuf) return empty;
+    if (allocated >= 0 && allocated < length) length = allocated;
     // A length of INT_MAX leaves no room for the NUL in an int size.
-    if (length <= 0 || length == 0x7fffffff || !pbuf) return empty;
+    if (length == 0x7fffffff) return empty;
     list_fn(-1, static_cast<char*>(pbuf), length + 1);
     return LQRX_OK;
 }
@@ -58,16 +64,17 @@ LQRX_API int LQRX_CALL K_GetUSBBufferLen(void) {
     const port::Api* api = port::Get();
     if (!api) {
         Job().UsbDeviceCount = 0;
+        Job().UsbListLength = 0;
         return 0;
     }
-    return ListLength(api->UsbCount, api->UsbName, &Job().UsbDeviceCount);
+    return ListLength(api->UsbCount, api->UsbName, &Job().UsbDeviceCount, &Job().UsbListLength);
 }
 
 LQRX_API int LQRX_CALL K_EnumUSB(void* pbuf) {
     kEnumUSB.Trace().Address("pbuf", pbuf);
     const port::Api* api = port::Get();
     if (!api) return LQRX_ENUM_USB_EMPTY;
-    return CopyList(api->UsbName, pbuf, LQRX_ENUM_USB_EMPTY);
+    return CopyList(api->UsbName, pbuf, Job().UsbListLength, LQRX_ENUM_USB_EMPTY);
 }
 
 LQRX_API int LQRX_CALL K_GetUSBDeviceInfo(int nPort, char* pDeviceName, int* pDeviceNameLen, char* pDevicePath,
@@ -91,16 +98,17 @@ LQRX_API int LQRX_CALL K_GetNetPrinterBufferLen(void) {
     const port::Api* api = port::Get();
     if (!api) {
         Job().NetPrinterCount = 0;
+        Job().NetListLength = 0;
         return 0;
     }
-    return ListLength(api->NetCount, api->NetList, &Job().NetPrinterCount);
+    return ListLength(api->NetCount, api->NetList, &Job().NetPrinterCount, &Job().NetListLength);
 }
 
 LQRX_API int LQRX_CALL K_EnumNetPrinter(void* pbuf) {
     kEnumNetPrinter.Trace().Address("pbuf", pbuf);
     const port::Api* api = port::Get();
     if (!api) return LQRX_ENUM_NET_EMPTY;
-    return CopyList(api->NetList, pbuf, LQRX_ENUM_NET_EMPTY);
+    return CopyList(api->NetList, pbuf, Job().NetListLength, LQRX_ENUM_NET_EMPTY);
 }
 
 LQRX_API int LQRX_CALL K_CreateUSBPort(int nPort) {
