@@ -33,31 +33,8 @@ namespace lqrxport {
 
 namespace {
 
-constexpr std::size_t kMaxPrinters = 256;
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
-constexpr std::size_t kMaxLine = 1024;
 constexpr int kBrowseMs = 1500;
-
-void Add(std::vector<Device>& list, std::string_view entry) {
-    std::string name, address;
-    if (list.size() >= kMaxPrinters || !ParsePrinterEntry(entry, &name, &address)) return;
-    for (const Device& d : list)
-        if (d.path == address) return;
-    list.push_back({name, address});
-}
-
-void AddLines(std::vector<Device>& list, std::string_view text, char separator) {
-    while (!text.empty()) {
-        std::size_t end = text.find(separator);
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (separator == '\n') {
-            std::size_t first = line.find_first_not_of(" \t\r");
-            if (first == std::string_view::npos || line[first] == '#' || line.size() > kMaxLine) continue;
-        }
-        Add(list, line);
-    }
-}
 
 // The first kMaxFileBytes of a regular file; empty when there is none.
 std::string ReadSmallFile(const std::string& path) {
@@ -154,7 +131,7 @@ void Resolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol, Av
         }
         where += ":" + Decimal(port);
         std::string label = CleanName(name);
-        Add(*browse->list, label.find('=') == std::string::npos ? label + " = " + where : where);
+        AddPrinterEntry(label.find('=') == std::string::npos ? label + " = " + where : where, browse->list);
     }
     browse->api->resolver_free(r);
     --browse->pending;
@@ -212,11 +189,11 @@ void AddDnsSdPrinters(std::vector<Device>& list) {
 
 std::vector<Device> FindNetPrinters() {
     std::vector<Device> list;
-    if (const char* named = std::getenv("LQRX_NET_PRINTERS")) AddLines(list, named, ';');
+    if (const char* named = std::getenv("LQRX_NET_PRINTERS")) AddPrinterEntries(named, ';', &list);
     std::string user = UserPrintersFile();
-    if (!user.empty()) AddLines(list, ReadSmallFile(user), '\n');
+    if (!user.empty()) AddPrinterEntries(ReadSmallFile(user), '\n', &list);
     const char* system = std::getenv("LQRX_SYSTEM_PRINTERS");
-    AddLines(list, ReadSmallFile(system && *system ? system : "/etc/lqrx/printers"), '\n');
+    AddPrinterEntries(ReadSmallFile(system && *system ? system : "/etc/lqrx/printers"), '\n', &list);
     AddDnsSdPrinters(list);
     return list;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "port/printer_text.h"
+
 namespace lqrxport {
 
 struct Timeouts {
@@ -150,11 +152,6 @@ std::unique_ptr<Port> OpenPrintQueuePort(const char* queue, const Settings& sett
 int CheckSerial(const SerialSettings& s);
 
 // ---- device lists ---------------------------------------------------------
-
-struct Device {
-    std::string name;  // for people
-    std::string path;  // what opens it: a device node, or "host:port"
-};
 
 // The USB printers of sysfs (LQRX_SYSFS_ROOT, default /sys) with their
 // nodes (LQRX_DEV_ROOT, default /dev).

@@ -152,4 +152,25 @@ bool ParsePrinterEntry(std::string_view entry, std::string* name, std::string* a
     return true;
 }
 
+void AddPrinterEntry(std::string_view entry, std::vector<Device>* list) {
+    std::string name, address;
+    if (list->size() >= kMaxPrinters || !ParsePrinterEntry(entry, &name, &address)) return;
+    for (const Device& d : *list)
+        if (d.path == address) return;
+    list->push_back({name, address});
+}
+
+void AddPrinterEntries(std::string_view text, char separator, std::vector<Device>* list) {
+    while (!text.empty()) {
+        std::size_t end = text.find(separator);
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (separator == '\n') {
+            std::size_t first = line.find_first_not_of(" \t\r");
+            if (first == std::string_view::npos || line[first] == '#' || line.size() > kMaxPrinterLine) continue;
+        }
+        AddPrinterEntry(line, list);
+    }
+}
+
 }  // namespace lqrxport

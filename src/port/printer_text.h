@@ -6,8 +6,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lqrxport {
+
+// A printer of a device list.
+struct Device {
+    std::string name;  // for people
+    std::string path;  // what opens it: a device node, or "host:port"
+};
+
+// At most this many network printers are listed.
+inline constexpr std::size_t kMaxPrinters = 256;
+// Lines of a printers file longer than this are skipped.
+inline constexpr std::size_t kMaxPrinterLine = 1024;
 
 // The decimal digits of n (std::to_string would export a symbol of the
 // standard library from the port library).
@@ -33,5 +45,15 @@ bool SplitHostPort(std::string_view text, std::string* host, std::string* port);
 // One printer entry: "host[:port]" or "name = host[:port]", blanks around
 // the parts ignored. False for an empty or invalid entry.
 bool ParsePrinterEntry(std::string_view entry, std::string* name, std::string* address);
+
+// Adds one entry to the network printer list (name: the label, path: the
+// "host:port" address), unless it is invalid, its address is listed
+// already, or the list is full.
+void AddPrinterEntry(std::string_view entry, std::vector<Device>* list);
+
+// Adds the entries of a printers file (separator '\n': blank lines, lines
+// starting with "#" and lines longer than kMaxPrinterLine are skipped) or of
+// LQRX_NET_PRINTERS (separator ';').
+void AddPrinterEntries(std::string_view text, char separator, std::vector<Device>* list);
 
 }  // namespace lqrxport
