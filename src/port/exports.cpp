@@ -141,8 +141,12 @@ LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int s
                                 int xon_xoff) {
     SerialSettings s{baud_index, byte_size == 0 ? 8 : byte_size, parity, stop_bits, dsr, cts, xon_xoff};
     if (int rc = CheckSerial(s)) return rc;
+    // Settings the open port refuses are not kept for the next one either:
+    // a refused call changes nothing.
+    if (g_port)
+        if (int rc = g_port->ApplySerial(s)) return rc;
     g_settings.serial = s;
-    return g_port ? g_port->ApplySerial(s) : LQRX_PORT_OK;
+    return LQRX_PORT_OK;
 }
 
 LQRX_PORT_API int PortUsbCount(void) {

@@ -26,28 +26,46 @@ namespace {
 constexpr speed_t kBaudRates[16] = {B300,    B600,    B1200,   B2400,   B4800,   B9600,   B19200,  B38400,
                                     B57600,  B115200, B230400, B460800, B500000, B576000, B921600, B1000000};
 
+constexpr tcflag_t kLineFlags = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
+constexpr tcflag_t kFlowFlags = IXON | IXOFF | IXANY;
+
+// Puts the line in raw mode with the settings s. A line that does not hold
+// what it was given (a pseudo-terminal keeps eight bits without parity, some
+// adapters lack rates) is put back as it was: LQRX_PORT_BAD_SETTING.
 int Apply(int fd, const SerialSettings& s) {
-    termios tio;
-    if (tcgetattr(fd, &tio) != 0) return LQRX_PORT_CANNOT_OPEN;
+    termios old;
+    if (tcgetattr(fd, &old) != 0) return LQRX_PORT_CANNOT_OPEN;
+    termios tio = old;
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag &= ~kLineFlags;
     tio.c_cflag |= s.byte_size == 7 ? CS7 : CS8;
     if (s.parity != 0) {
         tio.c_cflag |= PARENB;
         if (s.parity == 2) tio.c_cflag |= PARODD;
         tio.c_iflag |= INPCK;
+    } else {
+        tio.c_iflag &= ~INPCK;
     }
     if (s.stop_bits == 2) tio.c_cflag |= CSTOPB;
     if (s.cts) tio.c_cflag |= CRTSCTS;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_iflag &= ~kFlowFlags;
     if (s.xon_xoff) tio.c_iflag |= IXON | IXOFF;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     cfsetispeed(&tio, kBaudRates[s.baud_index]);
     cfsetospeed(&tio, kBaudRates[s.baud_index]);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) return LQRX_PORT_BAD_SETTING;
-    return LQRX_PORT_OK;
+    // tcsetattr succeeds when any of the settings was taken: read them back.
+    termios got;
+    bool taken = tcsetattr(fd, TCSANOW, &tio) == 0 && tcgetattr(fd, &got) == 0 &&
+                 (got.c_cflag & kLineFlags) == (tio.c_cflag & kLineFlags) &&
+                 (got.c_iflag & kFlowFlags) == (tio.c_iflag & kFlowFlags) && cfgetospeed(&got) == cfgetospeed(&tio) &&
+                 cfgetispeed(&got) == cfgetispeed(&tio);
+    if (taken) return LQRX_PORT_OK;
+    int err = errno;
+    tcsetattr(fd, TCSANOW, &old);
+    errno = err;
+    return LQRX_PORT_BAD_SETTING;
 }
 
 class SerialPort final : public DevicePort {
@@ -56,7 +74,7 @@ public:
 
     int ApplySerial(const SerialSettings& s) override {
         int rc = Apply(fd_, s);
-        if (rc) ReportFailure(settings_, description_, "serial settings not taken", errno);
+        if (rc) ReportFailure(settings_, description_, "the line does not take these settings", 0);
         return rc;
     }
 
@@ -98,8 +116,14 @@ std::unique_ptr<Port> OpenSerialPort(const char* path, const Settings& settings,
         *error = LQRX_PORT_CANNOT_OPEN;
         return nullptr;
     }
-    if (!isatty(fd) || Apply(fd, settings.serial) != 0) {
-        ReportFailure(settings, description, "not a serial line, or its settings are not taken", isatty(fd) ? errno : ENOTTY);
+    if (!isatty(fd)) {
+        ReportFailure(settings, description, "not a serial line", ENOTTY);
+        close(fd);
+        *error = LQRX_PORT_CANNOT_OPEN;
+        return nullptr;
+    }
+    if (Apply(fd, settings.serial) != 0) {
+        ReportFailure(settings, description, "the line does not take the serial settings", 0);
         close(fd);
         *error = LQRX_PORT_CANNOT_OPEN;
         return nullptr;
