@@ -98,11 +98,11 @@ std::unique_ptr<Port> OpenUsbPort(const char* name, const Settings& settings, in
     bool number = true;
     long n = 0;
     for (const char* c = name; *c; ++c) {
-        if (*c < '0' || *c > '9' || n > 1000000) {
+        if (*c < '0' || *c > '9') {
             number = false;
             break;
         }
-        n = n * 10 + (*c - '0');
+        if (n <= 1000000) n = n * 10 + (*c - '0');  // beyond any list: stays beyond
     }
     if (!number) return OpenDevicePort(name, "USB printer", settings, error);
     const std::vector<Device>& list = UsbPrinters(false);
