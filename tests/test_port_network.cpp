@@ -56,6 +56,7 @@ TEST_F(NetworkPort, OpensAndWritesOverIpv4AndIpv6) {
 }
 
 TEST_F(NetworkPort, NamesThatAreNotPrinters) {
+    ASSERT_EQ(port->NetCount(), 0);
     struct Row {
         const char* name;
         int result;
