@@ -79,45 +79,34 @@ void Progress::Show(unsigned sent, bool last) {
     std::fflush(stderr);
 }
 
-namespace {
+SigpipeGuard::SigpipeGuard() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+}
 
-// A pipe or FIFO whose reader went away raises SIGPIPE on write; it is held
-// back for the call and taken away again when it came from this write.
-class HoldSigpipe {
-public:
-    HoldSigpipe() {
+SigpipeGuard::~SigpipeGuard() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+        // Raised by a write of this guard's time: taken away unseen.
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-    }
-    void Raised() { raised_ = true; }
-    ~HoldSigpipe() {
-        if (raised_ && !was_pending_) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            timespec zero{0, 0};
-            while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
-            }
+        timespec zero{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
         }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
-
-private:
-    sigset_t old_;
-    bool was_pending_ = false;
-    bool raised_ = false;
-};
-
-}  // namespace
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
 
 unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Deadline& deadline,
                  Progress& progress, int* err) {
-    HoldSigpipe hold;
+    SigpipeGuard guard;
     unsigned done = 0;
     *err = 0;
     while (done < length) {
@@ -130,7 +119,6 @@ unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Dead
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             *err = errno;
-            if (errno == EPIPE) hold.Raised();
             break;
         }
         pollfd p{fd, POLLOUT, 0};

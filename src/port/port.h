@@ -2,6 +2,8 @@
 // of lqrx_port.h. Each kind of port is a Port of its own file.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,6 +110,22 @@ private:
 };
 
 // ---- descriptors ----------------------------------------------------------
+
+// While it lives, SIGPIPE (a write to a pipe, FIFO or socket whose other end
+// went away) is held back for this thread, and one raised meanwhile is taken
+// away: it never ends the application. For writes that cannot pass
+// MSG_NOSIGNAL (pipes, devices, libraries that send on their own).
+class SigpipeGuard {
+public:
+    SigpipeGuard();
+    ~SigpipeGuard();
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t old_;
+    bool was_pending_ = false;
+};
 
 // Writes to a descriptor opened non-blocking, waiting for room until the
 // deadline; SIGPIPE of a pipe without reader is kept from the process.
