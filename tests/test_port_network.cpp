@@ -205,6 +205,19 @@ TEST_F(NetworkJob, AFailedLabelIsKeptAndDeliveredByTheNextPrint) {
     K_Set_ErrorDlg(1);
 }
 
+// K_ReadData polls the network port for the printer's answer.
+TEST_F(NetworkJob, TheAnswerToAStatusRequestThroughTheLibrary) {
+    PrinterEmulator printer({.request = "\x02" "A", .answer = "00,READY\r\n"});
+    ASSERT_EQ(K_CreatePrn(13, printer.Address().c_str()), 0);
+    const unsigned char request[] = {0x02, 'A'};
+    ASSERT_EQ(K_WriteData(1, request, sizeof request), 0);
+    unsigned char answer[32] = {};
+    EXPECT_EQ(K_ReadData(answer, 10, 2000), 10u);
+    EXPECT_BYTES(std::string(reinterpret_cast<char*>(answer), 10), "00,READY\r\n");
+    EXPECT_EQ(K_ReadData(answer, sizeof answer, 0), 0u);  // nothing more
+    K_ClosePrn();
+}
+
 // With the process dialog on and standard error a terminal, a write of more
 // than half a second shows its progress on one line.
 TEST_F(NetworkPort, ProgressBarOnATerminal) {
