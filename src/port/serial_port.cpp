@@ -7,7 +7,8 @@
 // Byte size 7 or 8 (0 is 8); parity 0 none, 1 even, 2 odd; stop bits 0 one,
 // 2 two (1, one and a half, has no Linux equivalent and is refused); DSR 1:
 // writes wait while the printer holds DSR off; CTS 1: RTS/CTS flow control;
-// XON/XOFF 1: software flow control in both directions.
+// XON/XOFF 1: software flow control in both directions. Settings are read
+// back after they are set: a line that does not hold them refuses them.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
