@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "fixture.h"
@@ -25,6 +26,20 @@ long ElapsedMs(Clock::time_point start) {
 
 class NetworkPort : public lqrxtest::PortTest {};
 
+// True when /etc/hosts names 127.0.0.1 localhost: then resolving it asks no
+// name server.
+bool LocalhostInHosts() {
+    std::istringstream hosts(lqrxtest::ReadFile("/etc/hosts"));
+    for (std::string line; std::getline(hosts, line);) {
+        std::istringstream words(line);
+        std::string address, name;
+        if (!(words >> address) || address != "127.0.0.1") continue;
+        while (words >> name)
+            if (name == "localhost") return true;
+    }
+    return false;
+}
+
 TEST_F(NetworkPort, OpensAndWritesOverIpv4AndIpv6) {
     PrinterEmulator v4({}), v6({.ipv6 = true});
     ASSERT_TRUE(v4.ok());
@@ -40,8 +55,10 @@ TEST_F(NetworkPort, OpensAndWritesOverIpv4AndIpv6) {
         /* 3 */ {" 127.0.0.1:" + p4 + " ", &v4},
     };
     std::string sent4, sent6;
+    const bool resolve = LocalhostInHosts();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (!resolve && row.name.rfind("localhost", 0) == 0) continue;
         ASSERT_EQ(port->Open(13, row.name.c_str(), 0, 0, 0, 0, 0, 0, 0, 1), 0);
         const std::string label = "label for " + row.name;
         EXPECT_EQ(Write(label), static_cast<int>(label.size()));
@@ -52,7 +69,7 @@ TEST_F(NetworkPort, OpensAndWritesOverIpv4AndIpv6) {
     EXPECT_TRUE(PrinterEmulator::WaitUntil([&] { return v6.BytesReceived() == sent6.size(); }, 2000));
     EXPECT_BYTES(v4.Received(), sent4);
     EXPECT_BYTES(v6.Received(), sent6);
-    EXPECT_EQ(v4.Accepted(), 3);
+    EXPECT_EQ(v4.Accepted(), resolve ? 3 : 2);
 }
 
 TEST_F(NetworkPort, NamesThatAreNotPrinters) {
