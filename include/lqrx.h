@@ -806,6 +806,50 @@ LQRX_API int LQRX_CALL K_Draw_Ellipse(int mem_mode, int x, int y, int width, int
  * ------------------------------------------------------------------------ */
 /* [devices] */
 
+/* The USB and network printer lists come from the port library. The
+   application asks for a list's length, allocates that length plus one byte
+   for the NUL, fetches the list, and then opens printer n (1 first, up to
+   the count found by the last length call) or asks for its name and device
+   path. The default port library separates the entries of a list with a
+   line feed. */
+
+/* Looks for USB printers: remembers their count for K_GetUSBDeviceInfo and
+   K_CreateUSBPort and returns the length of their list (NUL not counted),
+   0 when there is none. */
+LQRX_API int LQRX_CALL K_GetUSBBufferLen(void);
+
+/* Copies the USB printer list and its NUL into pbuf, which the application
+   owns and which holds the length K_GetUSBBufferLen returned plus one byte.
+   Result: 0, or 4001 when the list is empty or pbuf is null. */
+LQRX_API int LQRX_CALL K_EnumUSB(void* pbuf);
+
+/* Name and device path of USB printer nPort (1 first). *pDeviceNameLen and
+   *pDevicePathLen give the room of pDeviceName and pDevicePath (NUL
+   included); an item is written only when its room is larger than its
+   length, and then its length (NUL not counted) replaces the room; otherwise
+   buffer and length stay as they were. A null length pointer skips that item.
+   Result: 0, or 4002 when nPort is not 1 to the count of the last
+   K_GetUSBBufferLen. */
+LQRX_API int LQRX_CALL K_GetUSBDeviceInfo(int nPort, char* pDeviceName, int* pDeviceNameLen,
+                                          char* pDevicePath, int* pDevicePathLen);
+
+/* As K_GetUSBBufferLen, for the network printers. */
+LQRX_API int LQRX_CALL K_GetNetPrinterBufferLen(void);
+
+/* As K_EnumUSB, for the network printers. Result: 0, or 4003. */
+LQRX_API int LQRX_CALL K_EnumNetPrinter(void* pbuf);
+
+/* Opens a job on USB printer nPort (1 first), as K_CreatePort with port type
+   4 and nPort as decimal text. Result: 4002 when nPort is not 1 to the count
+   of the last K_GetUSBBufferLen, otherwise the result of K_CreatePort. */
+LQRX_API int LQRX_CALL K_CreateUSBPort(int nPort);
+
+/* Opens a job on network printer nPort (1 first), as K_CreatePort with port
+   type 5 and the connection text the port library gives for that printer.
+   Result: 4004 when nPort is not 1 to the count of the last
+   K_GetNetPrinterBufferLen, otherwise the result of K_CreatePort. */
+LQRX_API int LQRX_CALL K_CreateNetPort(int nPort);
+
 /* ------------------------------------------------------------------------
  * Chinese bitmap-font text and soft fonts
  * ------------------------------------------------------------------------ */

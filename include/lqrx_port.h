@@ -16,7 +16,13 @@
  *   10      a raw device or FIFO (name: its path)
  *   11      a USB printer of the USB list (name: device number, 1 first, or path)
  *   12      a print queue of the host's spooler, raw (name: the queue)
- *   13      a network printer, raw TCP (name: "host" or "host:port", port 9100)
+ *   13      a network printer, raw TCP (name: "host" or "host:port", port 9100;
+ *           "[v6 address]:port" or a bare IPv6 address; "#N" is printer N of
+ *           the network printer list)
+ *
+ * With the error dialog on, every failure of the default port library is
+ * described on standard error in one line: "lqrxport: <port>: <what
+ * failed>[: <errno text>]".
  */
 #ifndef LQRX_PORT_H
 #define LQRX_PORT_H
@@ -31,13 +37,17 @@
 #  define LQRX_PORT_API __attribute__((visibility("default")))
 #endif
 
-/* Results of PortOpen and PortOpenNumber in the default port library. */
+/* Results of PortOpen, PortOpenNumber and PortSetSerial in the default port
+   library. */
 enum LqrxPortResult {
     LQRX_PORT_OK = 0,
     LQRX_PORT_BAD_SELECTION = 1,   /* a selection the library does not know */
     LQRX_PORT_NO_NAME = 2,         /* the selection needs a name and got none */
     LQRX_PORT_CANNOT_OPEN = 3,     /* the port exists but cannot be opened */
-    LQRX_PORT_NOT_AVAILABLE = 4    /* the library has no such port on this host */
+    LQRX_PORT_NOT_AVAILABLE = 4,   /* the library has no such port on this host */
+    LQRX_PORT_BAD_SETTING = 5,     /* PortSetSerial: a value the port cannot take */
+    LQRX_PORT_UNKNOWN_HOST = 6,    /* selection 13: no such host, or not "host[:port]" */
+    LQRX_PORT_TIMED_OUT = 7        /* selection 13: the printer did not answer in time */
 };
 
 #ifdef __cplusplus
@@ -75,7 +85,13 @@ LQRX_PORT_API void PortProcessDialogOn(void);
 LQRX_PORT_API void PortProcessDialogOff(void);
 
 /* Serial settings for the open serial port and the next one opened.
-   Result 0 when they are taken. */
+   baud_index: 0 300, 1 600, 2 1200, 3 2400, 4 4800, 5 9600 (initial),
+   6 19200, 7 38400, 8 57600, 9 115200, 10 230400, 11 460800, 12 500000,
+   13 576000, 14 921600, 15 1000000. byte_size 7 or 8 (0 is 8); parity 0
+   none, 1 even, 2 odd; stop_bits 0 one, 2 two; dsr 1: writes wait for DSR;
+   cts 1: RTS/CTS flow control; xon_xoff 1: software flow control.
+   Result 0 when they are taken; LQRX_PORT_BAD_SETTING for a value outside
+   these or one the open line does not hold, and then nothing changes. */
 LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr,
                                 int cts, int xon_xoff);
 
@@ -83,16 +99,17 @@ LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int s
 LQRX_PORT_API int PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
                                  int last);
 
-/* USB printers: the count, and with index -1 the list of all names, or the
-   name or device path of printer index (0 first). Result: the text's length
-   without its NUL; with a buffer, at most size bytes are written, the NUL
-   included. */
+/* USB printers: the count (which reads the list again), and with index -1
+   the list of all names (or paths), one a line, or the name or device path
+   of printer index (0 first). Result: the text's length without its NUL;
+   with a buffer, at most size bytes are written, the NUL included. */
 LQRX_PORT_API int PortUsbCount(void);
 LQRX_PORT_API int PortUsbName(int index, char* buffer, int size);
 LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size);
 
-/* Network printers: the count; the text that selection 13 opens for printer
-   index, in buffer of size bytes; the list (index -1) or one entry, as
+/* Network printers: the count (which reads the list again); the text that
+   selection 13 opens for printer index, in buffer of size bytes ("#N" when
+   its address does not fit); the list of names (index -1) or one name, as
    PortUsbName. */
 LQRX_PORT_API int PortNetCount(void);
 LQRX_PORT_API void PortNetName(int index, char* buffer, int size);

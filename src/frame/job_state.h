@@ -54,6 +54,10 @@ struct JobState {
     CutRecordText CutRecord;
     int UsbDeviceCount = 0;
     int NetPrinterCount = 0;
+    // The list lengths the last length calls returned (-1 before the first):
+    // the room the application allocated, so a list that grew since is cut.
+    int UsbListLength = -1;
+    int NetListLength = -1;
     char VersionText[32] = {};
     const char* BmpSaveName = nullptr;
     int UniBCall = 0;

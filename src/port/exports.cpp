@@ -1,9 +1,12 @@
 // The C interface of the default port library.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "lqrx_port.h"
 #include "port/port.h"
+#include "port/printer_text.h"
 
 using namespace lqrxport;
 
@@ -12,10 +15,10 @@ namespace {
 Settings g_settings;
 std::unique_ptr<Port> g_port;
 
-struct SerialSettings {
-    int baud_index = 0, byte_size = 8, parity = 0, stop_bits = 0, dsr = 0, cts = 0, xon_xoff = 0;
-} g_serial;
-
+// Keeps the port that an open made, or gives the reason it made none. The
+// open runs before this is called, in a statement of its own, so that the
+// error it sets is the one read here (argument evaluation order is not
+// fixed).
 int Opened(std::unique_ptr<Port> port, int error) {
     if (!port) return error ? error : LQRX_PORT_CANNOT_OPEN;
     g_port = std::move(port);
@@ -23,14 +26,42 @@ int Opened(std::unique_ptr<Port> port, int error) {
 }
 
 // Copies text into buffer (size bytes with the NUL) and returns its length.
-int CopyText(const char* text, char* buffer, int size) {
-    int length = static_cast<int>(std::strlen(text));
+int CopyText(const std::string& text, char* buffer, int size) {
     if (buffer && size > 0) {
-        int n = length < size - 1 ? length : size - 1;
-        std::memcpy(buffer, text, static_cast<std::size_t>(n));
+        std::size_t room = static_cast<std::size_t>(size) - 1;
+        std::size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return length;
+    return text.size() > 0x7fffffff ? 0x7fffffff : static_cast<int>(text.size());
+}
+
+// The names (or paths) of a list, one a line.
+std::string Joined(const std::vector<Device>& list, bool paths) {
+    std::string all;
+    for (const Device& d : list) {
+        if (!all.empty()) all += '\n';
+        all += paths ? d.path : d.name;
+    }
+    return all;
+}
+
+int ListText(const std::vector<Device>& list, int index, bool paths, char* buffer, int size) {
+    if (index == -1) return CopyText(Joined(list, paths), buffer, size);
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return CopyText("", buffer, size);
+    const Device& d = list[static_cast<std::size_t>(index)];
+    return CopyText(paths ? d.path : d.name, buffer, size);
+}
+
+// Default device nodes live below LQRX_DEV_ROOT (default /dev).
+std::string DevPath(const std::string& node) {
+    const char* root = std::getenv("LQRX_DEV_ROOT");
+    return std::string(root && *root ? root : "/dev") + "/" + node;
+}
+
+std::unique_ptr<Port> OpenSerial(int number, const char* name, int* error) {
+    std::string path = name && *name ? std::string(name) : DevPath("ttyS" + Decimal(number - 1));
+    return OpenSerialPort(path.c_str(), g_settings, error);
 }
 
 }  // namespace
@@ -40,33 +71,60 @@ extern "C" {
 LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, int, int, int, int) {
     g_port.reset();
     int error = 0;
-    switch (selection) {
-    case 0: {
-        std::unique_ptr<Port> port = OpenFilePort(name, g_settings, &error);
+    try {
+        std::unique_ptr<Port> port;
+        switch (selection) {
+        case 0: port = OpenFilePort(name, g_settings, &error); break;
+        case 1: case 2: case 3: {
+            std::string path = name && *name ? std::string(name) : DevPath("lp" + Decimal(selection - 1));
+            port = OpenDevicePort(path.c_str(), "parallel port", g_settings, &error);
+            break;
+        }
+        case 4: case 5: case 6: port = OpenSerial(selection - 3, name, &error); break;
+        case 10: port = OpenDevicePort(name, "device", g_settings, &error); break;
+        case 11: port = OpenUsbPort(name, g_settings, &error); break;
+        case 12: port = OpenPrintQueuePort(name, g_settings, &error); break;
+        case 13: port = OpenNetworkPort(name, g_settings, &error); break;
+        default: return LQRX_PORT_BAD_SELECTION;
+        }
         return Opened(std::move(port), error);
-    }
-    case 1: case 2: case 3:
-    case 4: case 5: case 6:
-    case 10: case 11: case 12: case 13: return LQRX_PORT_NOT_AVAILABLE;
-    default: return LQRX_PORT_BAD_SELECTION;
+    } catch (...) {
+        return LQRX_PORT_CANNOT_OPEN;  // no memory
     }
 }
 
 LQRX_PORT_API int PortOpenNumber(int number, int, int, int, int, int, int, int, int) {
     g_port.reset();
-    return number < 1 ? LQRX_PORT_BAD_SELECTION : LQRX_PORT_NOT_AVAILABLE;
+    if (number < 1 || number > 1000) return LQRX_PORT_BAD_SELECTION;
+    int error = 0;
+    try {
+        std::unique_ptr<Port> port = OpenSerial(number, nullptr, &error);
+        return Opened(std::move(port), error);
+    } catch (...) {
+        return LQRX_PORT_CANNOT_OPEN;
+    }
 }
 
 LQRX_PORT_API void PortClose(void) { g_port.reset(); }
 
-LQRX_PORT_API int PortWrite(unsigned short, unsigned int length, const unsigned char* bytes, int) {
+LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length, const unsigned char* bytes, int) {
     if (!g_port || (!bytes && length)) return 0;
-    return static_cast<int>(g_port->Write(bytes, length));
+    if (length > 0x7fffffffu) length = 0x7fffffffu;  // the count must fit the result
+    try {
+        return static_cast<int>(g_port->Write(bytes, length, label_number));
+    } catch (...) {
+        return 0;
+    }
 }
 
 LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room) {
     if (!g_port || !buffer || room == 0) return 0;
-    return static_cast<int>(g_port->Read(buffer, room));
+    if (room > 0x7fffffffu) room = 0x7fffffffu;
+    try {
+        return static_cast<int>(g_port->Read(buffer, room));
+    } catch (...) {
+        return 0;
+    }
 }
 
 LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant, int write_multiplier,
@@ -81,15 +139,73 @@ LQRX_PORT_API void PortProcessDialogOff(void) { g_settings.process_dialog = fals
 
 LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr, int cts,
                                 int xon_xoff) {
-    g_serial = {baud_index, byte_size, parity, stop_bits, dsr, cts, xon_xoff};
-    return 0;
+    SerialSettings s{baud_index, byte_size == 0 ? 8 : byte_size, parity, stop_bits, dsr, cts, xon_xoff};
+    if (int rc = CheckSerial(s)) return rc;
+    // Settings the open port refuses are not kept for the next one either:
+    // a refused call changes nothing.
+    if (g_port)
+        if (int rc = g_port->ApplySerial(s)) return rc;
+    g_settings.serial = s;
+    return LQRX_PORT_OK;
 }
 
-LQRX_PORT_API int PortUsbCount(void) { return 0; }
-LQRX_PORT_API int PortUsbName(int, char* buffer, int size) { return CopyText("", buffer, size); }
-LQRX_PORT_API int PortUsbPath(int, char* buffer, int size) { return CopyText("", buffer, size); }
-LQRX_PORT_API int PortNetCount(void) { return 0; }
-LQRX_PORT_API void PortNetName(int, char* buffer, int size) { CopyText("", buffer, size); }
-LQRX_PORT_API int PortNetList(int, char* buffer, int size) { return CopyText("", buffer, size); }
+LQRX_PORT_API int PortUsbCount(void) {
+    try {
+        return static_cast<int>(UsbPrinters(true).size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+LQRX_PORT_API int PortUsbName(int index, char* buffer, int size) {
+    try {
+        return ListText(UsbPrinters(false), index, false, buffer, size);
+    } catch (...) {
+        return CopyText("", buffer, size);
+    }
+}
+
+LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size) {
+    try {
+        return ListText(UsbPrinters(false), index, true, buffer, size);
+    } catch (...) {
+        return CopyText("", buffer, size);
+    }
+}
+
+LQRX_PORT_API int PortNetCount(void) {
+    try {
+        return static_cast<int>(NetPrinters(true).size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+LQRX_PORT_API void PortNetName(int index, char* buffer, int size) {
+    try {
+        const std::vector<Device>& list = NetPrinters(false);
+        std::string text;
+        if (index >= 0 && static_cast<std::size_t>(index) < list.size()) {
+            text = list[static_cast<std::size_t>(index)].path;
+            // A connection text that does not fit is handed out as "#N",
+            // which selection 13 opens as printer N of this list.
+            if (size > 0 && text.size() >= static_cast<std::size_t>(size)) {
+                text = "#" + Decimal(index + 1);
+                if (text.size() >= static_cast<std::size_t>(size)) text.clear();
+            }
+        }
+        CopyText(text, buffer, size);
+    } catch (...) {
+        CopyText("", buffer, size);
+    }
+}
+
+LQRX_PORT_API int PortNetList(int index, char* buffer, int size) {
+    try {
+        return ListText(NetPrinters(false), index, false, buffer, size);
+    } catch (...) {
+        return CopyText("", buffer, size);
+    }
+}
 
 }  // extern "C"

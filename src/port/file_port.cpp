@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "lqrx_port.h"
 #include "port/port.h"
@@ -14,17 +15,21 @@ namespace {
 
 class FilePort final : public Port {
 public:
-    FilePort(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    FilePort(int fd, bool owned, std::string path, const Settings& settings)
+        : fd_(fd), owned_(owned), path_(std::move(path)), settings_(settings) {}
     ~FilePort() override {
         if (owned_) close(fd_);
     }
 
-    unsigned Write(const unsigned char* bytes, unsigned length) override {
+    unsigned Write(const unsigned char* bytes, unsigned length, unsigned short) override {
         unsigned done = 0;
         while (done < length) {
             ssize_t n = write(fd_, bytes + done, length - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n <= 0) {
+                ReportFailure(settings_, "file " + path_, "write failed", n < 0 ? errno : ENOSPC);
+                break;
+            }
             done += static_cast<unsigned>(n);
         }
         return done;
@@ -35,22 +40,25 @@ public:
 private:
     int fd_;
     bool owned_;
+    std::string path_;
+    const Settings& settings_;
 };
 
 }  // namespace
 
-std::unique_ptr<Port> OpenFilePort(const char* path, const Settings&, int* error) {
+std::unique_ptr<Port> OpenFilePort(const char* path, const Settings& settings, int* error) {
     if (!path || !*path) {
         *error = LQRX_PORT_NO_NAME;
         return nullptr;
     }
-    if (std::strcmp(path, "-") == 0) return std::make_unique<FilePort>(STDOUT_FILENO, false);
+    if (std::strcmp(path, "-") == 0) return std::make_unique<FilePort>(STDOUT_FILENO, false, "-", settings);
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
+        ReportFailure(settings, std::string("file ") + path, "cannot open", errno);
         *error = LQRX_PORT_CANNOT_OPEN;
         return nullptr;
     }
-    return std::make_unique<FilePort>(fd, true);
+    return std::make_unique<FilePort>(fd, true, path, settings);
 }
 
 }  // namespace lqrxport

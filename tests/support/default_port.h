@@ -1,0 +1,34 @@
+// The default port library, loaded by its path (LQRXPORT_PATH) for tests
+// and benchmarks that drive it directly.
+#pragma once
+
+#include <dlfcn.h>
+
+#include "platform/port_library.h"
+
+namespace lqrxtest {
+
+// The function table of liblqrxport.so; null when it cannot be loaded.
+inline const lqrx::port::Api* DefaultPort() {
+    static lqrx::port::Api api{};
+    static const bool loaded = [] {
+        void* library = dlopen(LQRXPORT_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        auto find = [library](const char* name, auto& slot) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+            return slot != nullptr;
+        };
+        return find("PortOpen", api.Open) && find("PortClose", api.Close) && find("PortWrite", api.Write) &&
+               find("PortRead", api.Read) && find("PortSetTimeouts", api.SetTimeouts) &&
+               find("PortErrorDialogOn", api.ErrorDialogOn) && find("PortErrorDialogOff", api.ErrorDialogOff) &&
+               find("PortProcessDialogOn", api.ProcessDialogOn) &&
+               find("PortProcessDialogOff", api.ProcessDialogOff) && find("PortSetSerial", api.SetSerial) &&
+               find("PortOpenNumber", api.OpenNumber) && find("PortUsbCount", api.UsbCount) &&
+               find("PortUsbName", api.UsbName) && find("PortUsbPath", api.UsbPath) &&
+               find("PortNetCount", api.NetCount) && find("PortNetName", api.NetName) &&
+               find("PortNetList", api.NetList);
+    }();
+    return loaded ? &api : nullptr;
+}
+
+}  // namespace lqrxtest

@@ -1,0 +1,158 @@
+// A private CUPS scheduler for the print-queue tests: cupsd runs in the
+// foreground as a child of the test, on a configuration of its own in a
+// temporary folder, listening on 127.0.0.1 only, with browsing and DNS-SD
+// off, and one raw queue whose device is a socket address on the loopback
+// interface (the printer emulator). The destructor stops it by its process
+// id and removes its folder. Every wait is bounded.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "fixture.h"
+
+extern char** environ;
+
+namespace lqrxtest {
+
+class PrintSpooler {
+public:
+    static constexpr const char* kCupsd = "/usr/sbin/cupsd";
+    static constexpr const char* kServerBin = "/usr/lib/cups";
+
+    // What the scheduler runs for a raw job: the helper that starts
+    // programs, the filter that passes a job of several documents through,
+    // and the backend that sends to a socket address.
+    static constexpr const char* kPrograms[] = {"daemon/cups-exec", "filter/gziptoany", "backend/socket"};
+
+    // True when the scheduler and those programs are installed.
+    static bool Installed() {
+        if (access(kCupsd, X_OK) != 0) return false;
+        for (const char* program : kPrograms)
+            if (access((std::string(kServerBin) + "/" + program).c_str(), X_OK) != 0) return false;
+        return true;
+    }
+
+    // device: "127.0.0.1:port" of the printer.
+    PrintSpooler(const std::string& queue, const std::string& device) : dir_(TempDir()) {
+        namespace fs = std::filesystem;
+        port_ = FreePort();
+        if (port_ <= 0) return;
+        for (const char* sub : {"conf", "bin/backend", "bin/daemon", "bin/filter", "spool", "cache", "state", "log", "tmp"})
+            fs::create_directories(dir_ + "/" + sub);
+        // A scheduler run as root runs filter and backend as user lp, which
+        // must reach them below this folder.
+        chmod(dir_.c_str(), 0755);
+        for (const char* program : kPrograms)
+            fs::create_symlink(std::string(kServerBin) + "/" + program, dir_ + "/bin/" + program);
+        WriteFile(dir_ + "/conf/cupsd.conf",
+                  "Listen 127.0.0.1:" + std::to_string(port_) +
+                      "\n"
+                      "Browsing No\n"
+                      "BrowseLocalProtocols none\n"
+                      "DefaultAuthType None\n"
+                      "WebInterface No\n"
+                      "LogLevel warn\n"
+                      "MaxLogSize 0\n"
+                      "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
+                      "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+        WriteFile(dir_ + "/conf/cups-files.conf",
+                  "ServerRoot " + dir_ + "/conf\nServerBin " + dir_ + "/bin\nDataDir /usr/share/cups\n" +
+                      "RequestRoot " + dir_ + "/spool\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\n" +
+                      "TempDir " + dir_ + "/tmp\nAccessLog " + dir_ + "/log/access_log\nErrorLog " + dir_ +
+                      "/log/error_log\nPageLog " + dir_ + "/log/page_log\nPrintcap " + dir_ + "/printcap\n");
+        WriteFile(dir_ + "/conf/printers.conf", "<Printer " + queue + ">\nDeviceURI socket://" + device +
+                                                    "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n");
+        const std::string conf = dir_ + "/conf/cupsd.conf", files = dir_ + "/conf/cups-files.conf";
+        const std::string out = dir_ + "/log/stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        const char* argv[] = {kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+        if (posix_spawn(&pid_, kCupsd, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (pid_ > 0) ready_ = WaitUntilListening(10000);
+    }
+
+    ~PrintSpooler() {
+        Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    bool ok() const { return ready_; }
+    // For CUPS_SERVER.
+    std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
+    // What the scheduler said, for a failing test.
+    std::string Log() const { return ReadFile(dir_ + "/log/error_log") + ReadFile(dir_ + "/log/stderr"); }
+
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        ready_ = false;
+    }
+
+private:
+    static int FreePort() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        int port = -1;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+            port = ntohs(a.sin_port);
+        close(fd);
+        return port;
+    }
+
+    bool WaitUntilListening(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;  // it ended: a configuration it did not take
+                return false;
+            }
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port_));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(fd);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    std::string dir_;
+    int port_ = -1;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace lqrxtest
