@@ -48,9 +48,11 @@ Bitmap Mirror(const Bitmap& src) {
 }
 
 Bitmap Magnify(const Bitmap& src, int fx, int fy) {
-    if (fx <= 1 && fy <= 1) return src;
     fx = std::max(1, fx);
     fy = std::max(1, fy);
+    if ((fx == 1 && fy == 1) || !Fits(static_cast<long long>(src.width) * fx, static_cast<long long>(src.height) * fy,
+                                      kMaxBitmapPixels))
+        return src;
     Bitmap out(src.width * fx, src.height * fy);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) out.at(x, y) = src.at(x / fx, y / fy);

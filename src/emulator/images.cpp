@@ -30,6 +30,57 @@ bool Dark(unsigned r, unsigned g, unsigned b) { return r * 299 + g * 587 + b * 1
 
 }  // namespace
 
+namespace {
+
+// The run-length bytes of a PCX image: a byte of 0xC0 or more counts the
+// byte behind it (its low six bits times); any other byte stands for itself.
+// Runs may cross from one line into the next.
+class PcxRuns {
+public:
+    PcxRuns(std::string_view b, std::size_t in) : b_(b), in_(in) {}
+    // Finds where the runs that make `total` bytes end, without decoding.
+    bool Skip(std::size_t total) {
+        std::size_t out = 0;
+        while (out < total) {
+            if (in_ >= b_.size()) return false;
+            unsigned count = 1;
+            if (U8(b_, in_++) >= 0xC0) {
+                if (in_ >= b_.size()) return false;
+                count = U8(b_, in_ - 1) & 0x3F;
+                ++in_;
+            }
+            out += count;
+        }
+        return true;
+    }
+    // The next decoded byte; the runs were found complete by Skip.
+    uint8_t Next() {
+        while (left_ == 0) {
+            unsigned c = U8(b_, in_++);
+            left_ = 1;
+            if (c >= 0xC0) {
+                left_ = c & 0x3F;
+                c = U8(b_, in_++);
+            }
+            value_ = uint8_t(c);
+        }
+        --left_;
+        return value_;
+    }
+    std::size_t position() const { return in_; }
+
+private:
+    std::string_view b_;
+    std::size_t in_;
+    unsigned left_ = 0;
+    uint8_t value_ = 0;
+};
+
+// Decoded line bytes a PCX image may need, all planes together.
+constexpr std::size_t kMaxPcxBytes = std::size_t(1) << 27;
+
+}  // namespace
+
 DecodedImage DecodePcx(std::string_view b) {
     if (b.size() < 128) return b.empty() || U8(b, 0) == 0x0A ? More() : Fail("not a PCX image");
     if (U8(b, 0) != 0x0A || U8(b, 2) != 1) return Fail("not a run-length PCX image");
@@ -40,30 +91,20 @@ DecodedImage DecodePcx(std::string_view b) {
     const bool supported = (bpp == 1 && planes >= 1 && planes <= 4) || (bpp == 8 && (planes == 1 || planes == 3));
     if (!supported) return Fail("PCX image of " + std::to_string(bpp) + " bits in " + std::to_string(planes) + " planes");
     if (std::size_t(bpl) * 8 < w * bpp) return Fail("PCX line shorter than the image width");
-    if (w * h > kMaxImagePixels) return Fail("PCX image too large");
     const std::size_t line = std::size_t(bpl) * planes, total = line * h;
-    std::vector<uint8_t> raw(total);
-    std::size_t in = 128, out = 0;
-    while (out < total) {
-        if (in >= b.size()) return More();
-        unsigned c = U8(b, in++);
-        unsigned count = 1;
-        if (c >= 0xC0) {
-            if (in >= b.size()) return More();
-            count = c & 0x3F;
-            c = U8(b, in++);
-        }
-        const std::size_t n = std::min<std::size_t>(count, total - out);
-        std::fill_n(raw.begin() + out, n, uint8_t(c));
-        out += n;
-    }
+    if (w * h > kMaxImagePixels || total > kMaxPcxBytes) return Fail("PCX image too large");
+    // The picture ends where its runs end (and, for 256 colours, behind the
+    // palette that follows them): find that before anything is allocated.
+    PcxRuns runs(b, 128);
+    if (!runs.Skip(total)) return More();
+    std::size_t end = runs.position();
     unsigned palette[256][3] = {};
     if (bpp == 8 && planes == 1) {
-        if (in < b.size() && U8(b, in) == 0x0C) {
-            if (b.size() - in < 769) return More();
+        if (end < b.size() && U8(b, end) == 0x0C) {
+            if (b.size() - end < 769) return More();
             for (int i = 0; i < 256; ++i)
-                for (int k = 0; k < 3; ++k) palette[i][k] = U8(b, in + 1 + i * 3 + k);
-            in += 769;
+                for (int k = 0; k < 3; ++k) palette[i][k] = U8(b, end + 1 + i * 3 + k);
+            end += 769;
         } else {
             for (int i = 0; i < 256; ++i) palette[i][0] = palette[i][1] = palette[i][2] = i;
         }
@@ -73,10 +114,12 @@ DecodedImage DecodePcx(std::string_view b) {
     }
     DecodedImage d;
     d.status = DecodedImage::Ok;
-    d.length = in;
+    d.length = end;
     d.image = Bitmap(int(w), int(h));
+    PcxRuns decoder(b, 128);
+    std::vector<uint8_t> row(line);
     for (std::size_t y = 0; y < h; ++y) {
-        const uint8_t* row = &raw[y * line];
+        for (uint8_t& byte : row) byte = decoder.Next();
         for (std::size_t x = 0; x < w; ++x) {
             bool black;
             if (bpp == 1 && planes == 1) {
@@ -170,7 +213,6 @@ DecodedImage DecodeImg(std::string_view b) {
     if (b.size() < start) return More();
     const std::size_t line = (w + 7) / 8, scan = line * planes;
     std::vector<uint8_t> cur(scan), image;
-    image.reserve(scan * h);
     std::size_t in = start, fill = 0, lines = 0;
     unsigned repeat = 1;
     auto put = [&](uint8_t v) {

@@ -18,6 +18,8 @@ namespace {
 // No field image grows beyond this many pixels a side or in all.
 constexpr int kMaxSide = 16384;
 constexpr std::size_t kMaxFieldPixels = std::size_t(1) << 25;
+// Character cells of the monospace face are drawn at most this tall and wide.
+constexpr int kMaxCell = 2048;
 // Tallest label drawn, in inches.
 constexpr int kMaxLabelInches = 40;
 
@@ -238,7 +240,7 @@ struct Renderer::Impl {
         const char font = f.type[0];
         if (font == '9' && AllDigits(f.size)) {
             auto it = label.fonts.find(Number(f.size));
-            if (it != label.fonts.end()) return Magnify(SoftText(*it->second, data, notes), hf, vf);
+            if (it != label.fonts.end()) return Magnified(SoftText(*it->second, data, notes), hf, vf, "soft-font text", notes);
         }
         if (!face) notes.push_back("no monospace face found: text not drawn");
         Cell cell;
@@ -257,7 +259,22 @@ struct Renderer::Impl {
             notes.push_back(std::string("font ") + font + " size " + f.size + " approximated by a monospace face of " +
                             std::to_string(points) + " points");
         }
-        return MonoText(data, cell.width * hf, cell.height * vf);
+        const long long cw = static_cast<long long>(cell.width) * hf, ch = static_cast<long long>(cell.height) * vf;
+        if (cw > kMaxCell || ch > kMaxCell)
+            notes.push_back("text cell of " + std::to_string(cw) + " x " + std::to_string(ch) + " dots drawn at most " +
+                            std::to_string(kMaxCell) + " dots a side");
+        return MonoText(data, int(std::min<long long>(cw, kMaxCell)), int(std::min<long long>(ch, kMaxCell)));
+    }
+
+    // A field image magnified by its factors, or at its own size when the
+    // magnified one would be larger than a field may be.
+    static Bitmap Magnified(Bitmap image, int hf, int vf, const std::string& what, std::vector<std::string>& notes) {
+        if (!Fits(static_cast<long long>(image.width) * std::max(1, hf), static_cast<long long>(image.height) * std::max(1, vf),
+                  kMaxFieldPixels)) {
+            notes.push_back(what + " too large when magnified: drawn at its own size");
+            return image;
+        }
+        return Magnify(image, hf, vf);
     }
 
     // Bars from zint's modules; two-width symbologies get the record's
@@ -503,8 +520,8 @@ struct Renderer::Impl {
             const int bw = z.s->bitmap_width, bh = z.s->bitmap_height;
             const int th = std::max(1, int(std::lround(double(target) * bh / std::max(1, bw))));
             Bitmap out(target, th);
-            for (int y = 0; y < th; ++y)
-                for (int x = 0; x < target; ++x) {
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x) {
                     const int sx = x * bw / target, sy = y * bh / th;
                     const unsigned char* p = z.s->bitmap + (std::size_t(sy) * bw + sx) * 3;
                     out.at(x, y) = p[0] + p[1] + p[2] < 384;
@@ -539,13 +556,7 @@ struct Renderer::Impl {
             notes.push_back("graphic " + f.data + " is not in the printer's memory");
             return Bitmap();
         }
-        const int hf = std::max(1, f.hfactor), vf = std::max(1, f.vfactor);
-        const Bitmap& image = it->second->image;
-        if (std::size_t(image.width) * hf * image.height * vf > kMaxFieldPixels) {
-            notes.push_back("graphic " + f.data + " too large when magnified: drawn at its own size");
-            return image;
-        }
-        return Magnify(image, hf, vf);
+        return Magnified(it->second->image, f.hfactor, f.vfactor, "graphic " + f.data, notes);
     }
 
     // Lines and boxes go straight onto the label, turned about their corner.
@@ -656,8 +667,16 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
         // Larger dots: every dot of the format becomes dot_width by dot_height.
         const int dw = std::clamp(s.dot_width, 1, 9), dh = std::clamp(s.dot_height, 1, 9);
         Bitmap big(canvas.width, std::min(canvas.height * dh, kMaxLabelInches * dpi));
-        for (int yy = 0; yy < big.height; ++yy)
-            for (int xx = 0; xx < big.width; ++xx) big.at(xx, yy) = canvas.at(xx / dw, yy / dh);
+        const std::size_t w = std::size_t(big.width);
+        for (int yy = 0; yy < big.height; ++yy) {
+            uint8_t* row = &big.px[std::size_t(yy) * w];
+            if (yy % dh != 0) {
+                std::copy_n(row - w, w, row);
+                continue;
+            }
+            const uint8_t* src = &canvas.px[std::size_t(yy / dh) * w];
+            for (std::size_t xx = 0; xx < w; ++xx) row[xx] = src[xx / std::size_t(dw)];
+        }
         canvas = std::move(big);
     }
     out.image = std::move(canvas);
