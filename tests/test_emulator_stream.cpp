@@ -348,6 +348,15 @@ TEST(EmulatorStream, AStreamCutAnywhereReadsTheSameOnceComplete) {
         stopped.Finish();
         EXPECT_EQ(!stopped.notes().empty(), pending);
     }
+    // One byte at a time, as a slow connection delivers it.
+    Printer slow;
+    for (char c : whole) slow.Feed(std::string_view(&c, 1));
+    slow.Finish();
+    auto labels = slow.TakeLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    ASSERT_EQ(labels[0]->fields.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(labels[0]->fields[i].data, expected[0]->fields[i].data);
+    EXPECT_EQ(NotesText(slow), "");
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ void Printer::Feed(std::string_view bytes) {
         if (ParseOne() == Step::Done) continue;
         if (buf_.size() - pos_ > kMaxPending) {
             Note_(base_ + pos_, "a record longer than the printer waits for: its first byte is skipped");
+            Abandon();
             Consume(1);
             continue;
         }
@@ -162,6 +163,7 @@ void Printer::Finish() {
         }
         Note_(base_ + pos_, std::string("the stream ends inside ") + what + " (" + std::to_string(rest.size()) +
                                 " bytes not used)");
+        Abandon();
         pos_ = buf_.size();
     }
     buf_.clear();
@@ -468,20 +470,23 @@ public:
             std::size_t cr;
             bool terminated = false;
             if (field_line && state_.terminator != 0) {
-                // The data runs to the terminator byte, which the line end follows.
-                const std::size_t t = text.find(char(state_.terminator), std::min(text.size(), pos + 15));
+                // The data runs to the terminator byte, which the line end
+                // follows; the search starts behind the record's head.
+                const std::size_t head = pos + 1 < text.size() && text[pos + 1] == 'W' ? 17 : 15;
+                const std::size_t t = text.find(char(state_.terminator), std::min(text.size(), pos + head));
                 if (t == std::string_view::npos || t + 3 > text.size()) {
-                    if (top) return NeedMore(r);
+                    if (top) return NeedMore(r, pos);
                     if (t == std::string_view::npos) {
                         AddNote(line_offset, "field without its terminator byte");
                         return End(r, text.size());
                     }
                 }
                 if (t + 3 > text.size() || text[t + 1] != '\r' || text[t + 2] != '\n') {
+                    const std::size_t nl = text.find("\r\n", t);
+                    if (nl == std::string_view::npos && top) return NeedMore(r, pos);
                     AddNote(line_offset, "terminator byte not followed by the line end");
                     state_.terminator = 0;
-                    const std::size_t nl = text.find("\r\n", t);
-                    if (nl == std::string_view::npos) return top ? NeedMore(r) : End(r, text.size());
+                    if (nl == std::string_view::npos) return End(r, text.size());
                     pos = nl + 2;
                     continue;
                 }
@@ -498,7 +503,7 @@ public:
                             pos = stx;
                             continue;
                         }
-                        return NeedMore(r);
+                        return NeedMore(r, pos);
                     }
                     cr = text.size();
                 }
@@ -586,8 +591,10 @@ public:
     }
 
 private:
-    static BodyResult& NeedMore(BodyResult& r) {
+    // The lines before `pos` are read; reading goes on there.
+    static BodyResult& NeedMore(BodyResult& r, std::size_t pos) {
         r.end = BodyEnd::NeedMore;
+        r.next = pos;
         return r;
     }
     static BodyResult& End(BodyResult& r, std::size_t next) {
@@ -643,6 +650,21 @@ private:
 
 }  // namespace
 
+// A label format whose E line has not arrived: what is read of it so far,
+// so that more bytes continue the reading instead of starting it again.
+struct Printer::PendingLabel {
+    PendingLabel(const std::map<std::string, Form>& forms, std::shared_ptr<LabelFormat> l)
+        : label(std::move(l)), reader(forms, *label, notes) {}
+    std::shared_ptr<LabelFormat> label;
+    std::vector<Note> notes;
+    FormatReader reader;
+    std::size_t resume = 4;  // from the label's STX, where reading goes on
+};
+
+Printer::~Printer() = default;
+
+void Printer::Abandon() { pending_.reset(); }
+
 Printer::Step Printer::ParseLabel(std::size_t at) {
     const std::size_t offset = base_ + at;
     if (buf_.size() - at < 4) return Step::NeedMore;
@@ -651,13 +673,22 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
         Consume(2);
         return Step::Done;
     }
-    auto label = std::make_shared<LabelFormat>();
-    label->offset = offset;
-    label->settings = settings_;
-    std::vector<Note> notes;
-    FormatReader reader(forms_, *label, notes);
-    const std::string_view text(buf_);
-    const BodyResult r = reader.Read(text, at + 4, base_, true, 0, "");
+    if (!pending_) {
+        auto label = std::make_shared<LabelFormat>();
+        label->offset = offset;
+        label->settings = settings_;
+        pending_ = std::make_unique<PendingLabel>(forms_, std::move(label));
+    }
+    PendingLabel& p = *pending_;
+    const std::string_view text = std::string_view(buf_).substr(at);
+    const BodyResult r = p.reader.Read(text, p.resume, offset, true, 0, "");
+    if (r.end == BodyEnd::NeedMore || r.end == BodyEnd::EndOfText) {
+        p.resume = r.next;
+        return Step::NeedMore;
+    }
+    const std::unique_ptr<PendingLabel> done = std::move(pending_);
+    std::shared_ptr<LabelFormat> label = done->label;
+    const std::vector<Note>& notes = done->notes;
     switch (r.end) {
     case BodyEnd::NeedMore:
     case BodyEnd::EndOfText:
@@ -665,7 +696,7 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
     case BodyEnd::Abandoned:
         notes_.insert(notes_.end(), notes.begin(), notes.end());
         Note_(offset, "label format broken off by a system command before its E line");
-        Consume(r.next - at);
+        Consume(r.next);
         return Step::Done;
     case BodyEnd::Stored: {
         notes_.insert(notes_.end(), notes.begin(), notes.end());
@@ -677,18 +708,18 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
             Form form;
             form.module = r.module;
             form.name = r.form_name;
-            form.body = buf_.substr(at + 4, r.store_line - at - 4);
+            form.body = buf_.substr(at + 4, r.store_line - 4);
             form.offset = offset;
             forms_[form.name] = std::move(form);
         }
-        Consume(r.next - at);
+        Consume(r.next);
         return Step::Done;
     }
     case BodyEnd::Printed:
         break;
     }
     notes_.insert(notes_.end(), notes.begin(), notes.end());
-    Consume(r.next - at);
+    Consume(r.next);
     label->end = base_ + pos_;
     // What the printer holds now is what this label prints with.
     label->settings.unit = settings_.unit;

@@ -124,6 +124,9 @@ struct Form {
 class Printer {
 public:
     Printer();
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
     // Bytes of the stream, in any pieces; complete records are read at once.
     void Feed(std::string_view bytes);
     // The stream has ended: what is left is reported as cut short.
@@ -148,7 +151,10 @@ public:
     static constexpr std::size_t kMaxStoredPixels = std::size_t(1) << 28;
 
 private:
+    struct PendingLabel;
     enum class Step { Done, NeedMore };
+    // Forgets a label format read in part (its bytes are given up).
+    void Abandon();
     Step ParseOne();
     Step ParseSystem(std::size_t at);
     Step ParseDownload(std::size_t at);
@@ -173,6 +179,7 @@ private:
     Settings settings_;
     int feeds_ = 0;
     std::vector<std::shared_ptr<const LabelFormat>> labels_;
+    std::unique_ptr<PendingLabel> pending_;
 };
 
 }  // namespace lqrxemu
