@@ -435,6 +435,7 @@ struct Renderer::Impl {
         }
         if (t == "W1c") {
             z.s->symbology = BARCODE_DATAMATRIX;
+            z.s->option_3 = DM_SQUARE;  // a size of its own choice is square
             if (data.size() >= 10 && AllDigits(data.substr(0, 10))) {
                 const int rows = Number(data.substr(4, 3)), cols = Number(data.substr(7, 3));
                 data.erase(0, 10);
@@ -486,7 +487,7 @@ struct Renderer::Impl {
             const int module = std::max(1, f.hfactor);
             const int height = Conv(AllDigits(f.size) ? Number(f.size) : 0, unit);
             if (z.s->rows == 1) return Linear(z, module, module, false, height > 0 ? height : module * 33, false, false);
-            return Stacked(z, module);
+            return Stacked(z, module, height);
         }
         if (t == "z") {
             // F or T (truncated), security, aspect, rows, columns, then the data.
@@ -531,13 +532,26 @@ struct Renderer::Impl {
         return Refused(t, "symbol type unknown", 0, notes);
     }
 
-    Bitmap Stacked(Zint& z, int module) {
+    // A stacked symbol: zint gives separator rows a fixed height and leaves
+    // the data rows (height 0) to share what the symbol's height leaves.
+    Bitmap Stacked(Zint& z, int module, int height) {
         zint_symbol* s = z.s;
         const int cols = std::min(s->width, 1152), rows = std::min(s->rows, 200);
         std::vector<int> heights(static_cast<std::size_t>(rows));
-        int total = 0;
+        int fixed = 0, flexible = 0;
         for (int r = 0; r < rows; ++r) {
-            heights[r] = std::max(1, int(std::lround((s->row_height[r] > 0 ? s->row_height[r] : 1) * module)));
+            if (s->row_height[r] > 0) {
+                heights[r] = std::max(1, int(std::lround(s->row_height[r] * module)));
+                fixed += heights[r];
+            } else {
+                ++flexible;
+            }
+        }
+        const int target = std::clamp(height > 0 ? height : int(std::lround(s->height * module)), 1, kMaxSide);
+        int total = fixed;
+        for (int r = 0; r < rows; ++r) {
+            if (s->row_height[r] > 0) continue;
+            heights[r] = std::max(module, (target - fixed) / std::max(1, flexible));
             total += heights[r];
         }
         Bitmap out(std::min(cols * module, kMaxSide), std::min(total, kMaxSide));
@@ -581,12 +595,15 @@ struct Renderer::Impl {
             const int w = value(1), h = value(5);
             rect(0, 0, w, h, w, h);
         } else if (d.size() == 17 && d[0] == 'b' && AllDigits(d.substr(1))) {
+            // Four bands that do not overlap, so that an inverting box
+            // inverts each dot once; edges thicker than half the box fill it.
             const int w = value(1), h = value(5);
-            const int top = std::min(value(9), (h + 1) / 2), side = std::min(value(13), (w + 1) / 2);
+            const int top = std::min(value(9), h), side = std::min(value(13), w);
+            const int bottom = std::max(top, h - top), right = std::max(side, w - side);
             rect(0, 0, w, top, w, h);
-            if (h - top > top) rect(0, h - top, w, top, w, h);
-            rect(0, top, side, h - 2 * top, w, h);
-            if (w - side > side) rect(w - side, top, side, h - 2 * top, w, h);
+            rect(0, bottom, w, h - bottom, w, h);
+            rect(0, top, side, bottom - top, w, h);
+            rect(right, top, w - right, bottom - top, w, h);
         } else {
             notes.push_back("line or box geometry not understood: " + d.substr(0, 24));
         }
