@@ -25,7 +25,7 @@ namespace {
 
 const char kUsage[] =
     "usage: lqrx-render [options] [FILE | -]\n"
-    "       lqrx-render [options] --listen HOST:PORT [--allow-remote] [--once]\n"
+    "       lqrx-render [options] --listen [HOST:]PORT [--allow-remote] [--once]\n"
     "       lqrx-render [options] --fifo PATH [--once]\n"
     "Reads an LQRX stream and writes one PNG per printed label.\n"
     "  --out DIR         where the pictures go (default: the current directory)\n"
@@ -33,8 +33,10 @@ const char kUsage[] =
     "  --width DOTS      label width (default four inches)\n"
     "  --summary         also write a text summary beside each picture and print it\n"
     "  --max-copies N    pictures per label format at most (default 100)\n"
-    "  --listen H:P      act as a network printer; loopback addresses only unless\n"
-    "                    --allow-remote is given (port 0 picks a free port)\n"
+    "  --listen H:P      act as a network printer (raw TCP, like port 9100); the host\n"
+    "                    is 127.0.0.1 when only a port is given, and only loopback\n"
+    "                    addresses are accepted unless --allow-remote is given\n"
+    "                    (port 0 picks a free port and prints it)\n"
     "  --fifo PATH       read streams from a named pipe, creating it if needed\n"
     "  --once            stop after the first connection or writer\n";
 
@@ -126,10 +128,16 @@ bool IsLoopback(const sockaddr* addr) {
     return false;
 }
 
-int Listen(const Options& o, Session& session) {
-    std::string host = o.listen, port = "9100";
+// "HOST:PORT", "[V6]:PORT", a bare host or V6 address (port 9100), or a bare
+// port (on 127.0.0.1).
+void SplitHostPort(const std::string& spec, std::string& host, std::string& port) {
+    host = spec;
+    port = "9100";
     const std::size_t colon = host.rfind(':');
-    if (colon != std::string::npos && host.find(']') == std::string::npos && host.find(':') != colon) {
+    if (!host.empty() && host.find_first_not_of("0123456789") == std::string::npos) {
+        port = host;
+        host.clear();
+    } else if (colon != std::string::npos && host.find(']') == std::string::npos && host.find(':') != colon) {
         // A bare IPv6 address without a port.
     } else if (colon != std::string::npos) {
         port = host.substr(colon + 1);
@@ -137,6 +145,11 @@ int Listen(const Options& o, Session& session) {
     }
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host.empty()) host = "127.0.0.1";
+}
+
+int Listen(const Options& o, Session& session) {
+    std::string host, port;
+    SplitHostPort(o.listen, host, port);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
