@@ -157,6 +157,17 @@ TEST_F(EmulatorTool, AFileBecomesOnePictureACopyAtTheChosenResolution) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/out/label-0005.png"));
 }
 
+TEST_F(EmulatorTool, ThePictureSaysWhatItShowsOnlyApproximately) {
+    const std::string file = dir + "/text.lqrx";
+    lqrxtest::WriteFile(file, Label({"121100000100010RESIDENT"}));
+    Tool tool({"--out", dir, file});
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
+    EXPECT_EQ(tool.Wait(), 0);
+    const std::string png = lqrxtest::ReadFile(dir + "/label-0001.png");
+    EXPECT_NE(png.find(std::string("tEXtComment\0resident font 2 approximated by a monospace face", 60)),
+              std::string::npos);
+}
+
 TEST_F(EmulatorTool, StandardInputWithSummaries) {
     Tool tool({"--out", dir, "--summary", "-"}, dir + "/errors");
     ASSERT_TRUE(tool.started());

@@ -80,7 +80,7 @@ private:
                 char name[32];
                 std::snprintf(name, sizeof name, "label-%04d", ++count_);
                 const std::string base = (std::filesystem::path(options_.out) / name).string();
-                if (!lqrxemu::WritePng(r.image, renderer_.options().dpi, base + ".png")) {
+                if (!lqrxemu::WritePng(r.image, renderer_.options().dpi, base + ".png", r.notes)) {
                     std::fprintf(stderr, "lqrx-render: cannot write %s.png\n", base.c_str());
                     ok_ = false;
                     continue;

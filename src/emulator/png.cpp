@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "emulator/render.h"
@@ -19,7 +20,7 @@ void NoFlush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const Bitmap& image, int dpi) {
+std::vector<uint8_t> EncodePng(const Bitmap& image, int dpi, const std::vector<std::string>& notes) {
     std::vector<uint8_t> out;
     if (image.empty()) return out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -36,6 +37,22 @@ std::vector<uint8_t> EncodePng(const Bitmap& image, int dpi) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const png_uint_32 per_metre = png_uint_32(std::lround(dpi / 0.0254));
     png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+    // Text chunks hold printable characters: anything else in a note (it
+    // may quote the stream) becomes "?".
+    std::vector<std::string> comments;
+    for (const std::string& n : notes) {
+        std::string c = n;
+        for (char& ch : c)
+            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) ch = '?';
+        comments.push_back(std::move(c));
+    }
+    std::vector<png_text> texts;
+    static char software_key[] = "Software", software[] = "lqrx-render, a virtual LQRX printer";
+    static char comment_key[] = "Comment";
+    texts.push_back({PNG_TEXT_COMPRESSION_NONE, software_key, software, sizeof software - 1, 0, nullptr, nullptr});
+    for (std::string& c : comments)
+        texts.push_back({PNG_TEXT_COMPRESSION_NONE, comment_key, c.data(), c.size(), 0, nullptr, nullptr});
+    png_set_text(png, info, texts.data(), int(texts.size()));
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* p = &image.px[std::size_t(y) * image.width];
@@ -49,8 +66,8 @@ std::vector<uint8_t> EncodePng(const Bitmap& image, int dpi) {
     return out;
 }
 
-bool WritePng(const Bitmap& image, int dpi, const std::string& path) {
-    const std::vector<uint8_t> bytes = EncodePng(image, dpi);
+bool WritePng(const Bitmap& image, int dpi, const std::string& path, const std::vector<std::string>& notes) {
+    const std::vector<uint8_t> bytes = EncodePng(image, dpi, notes);
     if (bytes.empty()) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

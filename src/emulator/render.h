@@ -54,8 +54,10 @@ private:
 std::string Summary(const LabelFormat& label, int copy, const RenderedLabel& rendered, const Printer& printer,
                     const RenderOptions& options);
 
-// PNG of a one-bit image (black 1 becomes a black pixel), with its resolution.
-std::vector<uint8_t> EncodePng(const Bitmap& image, int dpi);
-bool WritePng(const Bitmap& image, int dpi, const std::string& path);
+// PNG of a one-bit image (black 1 becomes a black pixel), with its
+// resolution; each note becomes a "Comment" text of the file, so that the
+// picture itself says what it shows only approximately.
+std::vector<uint8_t> EncodePng(const Bitmap& image, int dpi, const std::vector<std::string>& notes = {});
+bool WritePng(const Bitmap& image, int dpi, const std::string& path, const std::vector<std::string>& notes = {});
 
 }  // namespace lqrxemu
