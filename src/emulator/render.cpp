@@ -661,16 +661,21 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
             if (std::find(out.notes.begin(), out.notes.end(), n) == out.notes.end()) out.notes.push_back(n);
         }
     }
+    // The size record makes every dot of the format dot_width by dot_height
+    // dots of the label: the format is drawn at its own dots and enlarged
+    // onto the label, whose size stays what the media gives.
+    const int dw = std::clamp(s.dot_width, 1, 9), dh = std::clamp(s.dot_height, 1, 9);
     int height;
     if (s.label_length > 0) {
         height = s.label_length * dpi / 100;
     } else if (s.sensor == 'c' && s.continuous_length > 0) {
         height = s.continuous_length * dpi / 100;
     } else {
-        height = std::max(dpi, bottom + dpi / 8);  // fitted to what the label holds
+        height = std::max(dpi, bottom * dh + dpi / 8);  // fitted to what the label holds
     }
     height = std::clamp(height, 1, kMaxLabelInches * dpi);
-    Bitmap canvas(m.options.width, height);
+    const int width = m.options.width;
+    Bitmap canvas((width + dw - 1) / dw, (height + dh - 1) / dh);
     for (Placed& p : placed) {
         if (p.field->type == "X") {
             std::vector<std::string> notes;
@@ -680,10 +685,8 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
             Blit(canvas, p.image, p.x, p.y, p.field->logic);
         }
     }
-    if (s.dot_width > 1 || s.dot_height > 1) {
-        // Larger dots: every dot of the format becomes dot_width by dot_height.
-        const int dw = std::clamp(s.dot_width, 1, 9), dh = std::clamp(s.dot_height, 1, 9);
-        Bitmap big(canvas.width, std::min(canvas.height * dh, kMaxLabelInches * dpi));
+    if (dw > 1 || dh > 1) {
+        Bitmap big(width, height);
         const std::size_t w = std::size_t(big.width);
         for (int yy = 0; yy < big.height; ++yy) {
             uint8_t* row = &big.px[std::size_t(yy) * w];
@@ -691,7 +694,7 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
                 std::copy_n(row - w, w, row);
                 continue;
             }
-            const uint8_t* src = &canvas.px[std::size_t(yy / dh) * w];
+            const uint8_t* src = &canvas.px[std::size_t(yy / dh) * std::size_t(canvas.width)];
             for (std::size_t xx = 0; xx < w; ++xx) row[xx] = src[xx / std::size_t(dw)];
         }
         canvas = std::move(big);
