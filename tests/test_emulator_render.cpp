@@ -140,7 +140,7 @@ std::string Bmp(int bits, bool black_first = true) {
         }
         pixels += row;
     }
-    auto le = [](uint32_t v, int n) {
+    auto le = [](uint64_t v, int n) {
         std::string s;
         for (int i = 0; i < n; ++i) s += char((v >> (8 * i)) & 0xFF);
         return s;
