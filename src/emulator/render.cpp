@@ -18,6 +18,9 @@ namespace {
 // No field image grows beyond this many pixels a side or in all.
 constexpr int kMaxSide = 16384;
 constexpr std::size_t kMaxFieldPixels = std::size_t(1) << 25;
+// The field images of one label hold at most about this many pixels; the
+// fields beyond are left out (and said so).
+constexpr std::size_t kMaxLabelWork = std::size_t(1) << 28;
 // Character cells of the monospace face are drawn at most this tall and wide.
 constexpr int kMaxCell = 2048;
 // Tallest label drawn, in inches.
@@ -209,14 +212,25 @@ struct Renderer::Impl {
             if (pen > kMaxSide) break;
         }
         if (!missing.empty()) notes.push_back("soft font " + std::to_string(font.number) + " has no character for \"" + missing + "\"");
-        Bitmap out(std::clamp(std::max(pen, right), 1, kMaxSide), std::min(bottom, kMaxSide));
+        const int width = std::clamp(std::max(pen, right), 1, kMaxSide);
+        const int height = std::clamp(bottom, 1, int(std::min<std::size_t>(kMaxSide, kMaxFieldPixels / std::size_t(width))));
+        Bitmap out(width, height);
+        // Each character draws only the part of it that lies on the field,
+        // and the field draws at most a few times its own size.
+        std::size_t work = 0;
         for (const auto& [x0, g] : placed) {
-            const int y0 = font.baseline - g->top;
-            for (int y = 0; y < g->height; ++y)
-                for (int x = 0; x < g->width; ++x) {
-                    const int px = x0 + g->left + x, py = y0 + y;
-                    if (g->Dot(x, y) && px >= 0 && py >= 0 && px < out.width && py < out.height) out.at(px, py) = 1;
-                }
+            const int gx = x0 + g->left, gy = font.baseline - g->top;
+            const int xa = std::max(0, -gx), xb = std::min(g->width, out.width - gx);
+            const int ya = std::max(0, -gy), yb = std::min(g->height, out.height - gy);
+            if (xa >= xb || ya >= yb) continue;
+            work += std::size_t(xb - xa) * std::size_t(yb - ya);
+            if (work > 4 * kMaxFieldPixels) {
+                notes.push_back("soft font " + std::to_string(font.number) + ": text too large, characters left out");
+                break;
+            }
+            for (int y = ya; y < yb; ++y)
+                for (int x = xa; x < xb; ++x)
+                    if (g->Dot(x, y)) out.at(gx + x, gy + y) = 1;
         }
         return out;
     }
@@ -629,7 +643,13 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
     std::vector<Placed> placed;
     int bottom = 0;
     const int margin = m.Conv(s.margin, unit);
+    std::size_t work = 0;  // pixels of the field images so far
     for (std::size_t i = 0; i < label.fields.size(); ++i) {
+        if (work > kMaxLabelWork) {
+            out.notes.push_back("fields " + std::to_string(i + 1) + " to " + std::to_string(label.fields.size()) +
+                                " not drawn: the label holds more than the preview draws");
+            break;
+        }
         const Field& f = label.fields[i];
         std::vector<std::string> notes;
         const int x = m.Conv(f.column, unit) + margin, y = m.Conv(f.row, unit);
@@ -641,6 +661,7 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
             if (d.size() >= 9 && AllDigits(d.substr(1, 8))) {
                 const int w = m.Conv(Number(d.substr(1, 4)), unit), h = m.Conv(Number(d.substr(5, 4)), unit);
                 bottom = std::max(bottom, y + ((f.rotation == 2 || f.rotation == 4) ? w : h));
+                work += std::min(std::size_t(w) * std::size_t(h), kMaxFieldPixels);
             }
         } else {
             if (f.type == "Y") {
@@ -655,6 +676,7 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
             if (f.mirrored) image = Mirror(image);
             image = Rotate(image, f.rotation);
             bottom = std::max(bottom, y + image.height);
+            work += image.px.size();
             placed.push_back({&f, std::move(image), x, y});
         }
         for (auto& n : notes) {
