@@ -135,14 +135,21 @@ public:
     // Label formats completed since the last call.
     std::vector<std::shared_ptr<const LabelFormat>> TakeLabels();
 
+    // Everything not understood so far, in stream order.
     const std::vector<Note>& notes() const { return notes_; }
+    // The graphics memory module 'A' or 'B' holds, by name.
     const std::map<std::string, std::shared_ptr<const Graphic>>& graphics(char module) const {
         return module == 'B' ? module_b_ : module_a_;
     }
+    // The stored forms by name (each knows its module).
     const std::map<std::string, Form>& forms() const { return forms_; }
+    // The soft fonts by number.
     const std::map<int, std::shared_ptr<SoftFont>>& fonts() const { return fonts_; }
+    // The system settings now in force.
     const Settings& settings() const { return settings_; }
+    // Bytes of the stream read to their end; what follows waits for more.
     std::size_t consumed() const { return base_; }
+    // Label feeds (STX F) so far.
     int feeds() const { return feeds_; }
 
     // Largest record the printer waits for before giving up on it.
