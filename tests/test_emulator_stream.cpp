@@ -214,6 +214,23 @@ TEST(EmulatorStream, FormsThatRecallThemselvesStopAtADepth) {
     EXPECT_EQ(p.notes().back().text, "form LOOP recalled too deep");
 }
 
+TEST(EmulatorStream, ALabelTakesBoundedRecallsAndFields) {
+    // A form that recalls itself twice would hold 2 to the 8th fields.
+    Printer p;
+    const std::string form = std::string(1, STX) + "L\r\nrTWICE\r\nrTWICE\r\n121100000100010x\r\nsATWICE\r\n";
+    auto labels = Interpret(p, form + Label({"rTWICE"}));
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->fields.size(), 64u);
+    EXPECT_NE(NotesText(p).find("more than 64 forms recalled into one label: the others are left out"), std::string::npos);
+
+    std::vector<std::string> lines(4097, "121100000100010x");
+    Printer q;
+    labels = Interpret(q, Label(lines));
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->fields.size(), 4096u);
+    EXPECT_EQ(NotesText(q), std::to_string(4 + 4096 * 18) + ": more than 4096 fields in one label: the others are left out\n");
+}
+
 TEST(EmulatorStream, GraphicsByModuleDeletedAndSnapshotPerLabel) {
     Printer p;
     const std::string small = Pcx(8, 2, [](int x, int) { return x < 4; });

@@ -11,6 +11,10 @@ namespace {
 constexpr char kStx = 0x02;
 constexpr char kEsc = 0x1B;
 constexpr int kMaxFormDepth = 8;
+// A label reads at most this many recall lines and holds at most this many
+// fields, however its forms recall one another.
+constexpr int kMaxRecalls = 64;
+constexpr std::size_t kMaxFields = 4096;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -556,6 +560,10 @@ public:
                     AddNote(line_offset, "form " + name + " is not stored");
                 } else if (depth >= kMaxFormDepth) {
                     AddNote(line_offset, "form " + name + " recalled too deep");
+                } else if (++recalls_ > kMaxRecalls) {
+                    if (recalls_ == kMaxRecalls + 1)
+                        AddNote(line_offset, "more than " + std::to_string(kMaxRecalls) +
+                                                 " forms recalled into one label: the others are left out");
                 } else {
                     label_.recalled.push_back(name);
                     Read(it->second.body, 0, line_offset, false, depth + 1, name);
@@ -608,6 +616,13 @@ private:
     void ReadField(std::string_view line, std::size_t offset, bool terminated, const std::string& form) {
         state_.terminator = 0;
         last_field_ = false;
+        if (label_.fields.size() >= kMaxFields) {
+            if (!fields_full_) {
+                AddNote(offset, "more than " + std::to_string(kMaxFields) + " fields in one label: the others are left out");
+                fields_full_ = true;
+            }
+            return;
+        }
         Field f;
         f.offset = offset;
         f.rotation = line[0] - '0';
@@ -646,6 +661,8 @@ private:
     std::vector<Note>& notes_;
     BodyState state_;
     bool last_field_ = false;
+    int recalls_ = 0;
+    bool fields_full_ = false;
 };
 
 }  // namespace
