@@ -21,6 +21,8 @@ constexpr std::size_t kMaxFieldPixels = std::size_t(1) << 25;
 // The field images of one label hold at most about this many pixels; the
 // fields beyond are left out (and said so).
 constexpr std::size_t kMaxLabelWork = std::size_t(1) << 28;
+// Glyphs of the monospace face kept drawn, all sizes together.
+constexpr std::size_t kMaxCachedGlyphs = 2048;
 // Character cells of the monospace face are drawn at most this tall and wide.
 constexpr int kMaxCell = 2048;
 // Tallest label drawn, in inches.
@@ -172,6 +174,9 @@ struct Renderer::Impl {
                 g.top = face->glyph->bitmap_top;
             }
         }
+        // A printer that runs for long sees many sizes: the cache starts
+        // again rather than grow without end.
+        if (glyph_cache.size() >= kMaxCachedGlyphs) glyph_cache.clear();
         return glyph_cache.emplace(key, std::move(g)).first->second;
     }
 
