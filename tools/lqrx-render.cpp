@@ -130,8 +130,8 @@ bool IsLoopback(const sockaddr* addr) {
 
 // "HOST:PORT", "[V6]:PORT", a bare host or V6 address (port 9100), or a bare
 // port (on 127.0.0.1).
-void SplitHostPort(const std::string& spec, std::string& host, std::string& port) {
-    host = spec;
+void SplitHostPort(const std::string& where, std::string& host, std::string& port) {
+    host = where;
     port = "9100";
     const std::size_t colon = host.rfind(':');
     if (!host.empty() && host.find_first_not_of("0123456789") == std::string::npos) {
