@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# (run-example.sh builds the same folder without the tests and benchmarks.)
+"$root/scripts/build.sh" "$root/build" -DLQRX_BUILD_TESTS=ON -DLQRX_BUILD_BENCH=ON
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,255 @@
+// lqrx-render as a program: a stream from a file or standard input, from a
+// loopback network connection and from a FIFO becomes one PNG per label.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emulator_streams.h"
+#include "fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace emutest;
+
+// lqrx-render started with its standard input and output on pipes and its
+// standard error in a file; every wait is bounded, and a program still
+// running at the end is stopped.
+class Tool {
+public:
+    explicit Tool(const std::vector<std::string>& args, const std::string& errors = "/dev/null") {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(LQRX_RENDER_PATH)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, LQRX_RENDER_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+    ~Tool() {
+        CloseInput();
+        if (stdout_ >= 0) close(stdout_);
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    void Write(const std::string& bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(stdin_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += std::size_t(n);
+        }
+    }
+    void CloseInput() {
+        if (stdin_ >= 0) close(stdin_);
+        stdin_ = -1;
+    }
+    // The next line of its output ("" when none comes within the time).
+    std::string Line() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            const std::size_t nl = out_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = out_.substr(0, nl);
+                out_.erase(0, nl + 1);
+                return line;
+            }
+            if (!Read(end)) return "";
+        }
+    }
+    // Its exit status, after the rest of its output.
+    int Wait() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Read(end)) {
+        }
+        for (int i = 0; i < 2000 && status_ < 0; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            else usleep(10000);
+        }
+        return status_;
+    }
+    const std::string& rest() const { return out_; }
+    bool started() const { return pid_ > 0; }
+
+private:
+    bool Read(std::chrono::steady_clock::time_point end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{stdout_, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = read(stdout_, buf, sizeof buf);
+        if (n <= 0) return false;
+        out_.append(buf, std::size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int stdin_ = -1, stdout_ = -1, status_ = -1;
+    std::string out_;
+};
+
+// Width and height from a PNG file's header, {0, 0} when it is none.
+std::pair<int, int> PngSize(const std::string& path) {
+    const std::string png = lqrxtest::ReadFile(path);
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return int(uint8_t(png[at]) << 24 | uint8_t(png[at + 1]) << 16 | uint8_t(png[at + 2]) << 8 | uint8_t(png[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+class EmulatorTool : public ::testing::Test {
+protected:
+    void SetUp() override { dir = lqrxtest::TempDir(); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    // Two labels, the second printed in three copies.
+    static std::string Stream() {
+        return Download("LOGO", Pcx(16, 8, [](int x, int y) { return (x + y) % 2 == 0; })) +
+               Label({"1Y1100000100010LOGO"}) + "\x02KW0200\r\n" + Label({"1X1100000000000l00500005"}, 3);
+    }
+    std::string dir;
+};
+
+TEST_F(EmulatorTool, AFileBecomesOnePictureACopyAtTheChosenResolution) {
+    const std::string file = dir + "/job.lqrx";
+    lqrxtest::WriteFile(file, Stream());
+    Tool tool({"--out", dir + "/out", "--dpi", "300", file});
+    ASSERT_TRUE(tool.started());
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(tool.Line(), dir + "/out/label-000" + std::to_string(i) + ".png");
+    EXPECT_EQ(tool.Wait(), 0);
+    EXPECT_EQ(PngSize(dir + "/out/label-0001.png"), std::make_pair(1200, 300));
+    EXPECT_EQ(PngSize(dir + "/out/label-0004.png"), std::make_pair(1200, 600));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/label-0005.png"));
+}
+
+TEST_F(EmulatorTool, ThePictureSaysWhatItShowsOnlyApproximately) {
+    const std::string file = dir + "/text.lqrx";
+    lqrxtest::WriteFile(file, Label({"121100000100010RESIDENT"}));
+    Tool tool({"--out", dir, file});
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
+    EXPECT_EQ(tool.Wait(), 0);
+    const std::string png = lqrxtest::ReadFile(dir + "/label-0001.png");
+    EXPECT_NE(png.find(std::string("tEXtComment\0resident font 2 approximated by a monospace face", 60)),
+              std::string::npos);
+}
+
+TEST_F(EmulatorTool, StandardInputWithSummaries) {
+    Tool tool({"--out", dir, "--summary", "-"}, dir + "/errors");
+    ASSERT_TRUE(tool.started());
+    const std::string stream = Stream();
+    tool.Write(stream + "\x02Zz\r\n");
+    tool.CloseInput();
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
+    EXPECT_EQ(tool.Wait(), 0);
+    EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"),
+              "lqrx-render: offset " + std::to_string(stream.size()) + ": system command not understood: Zz\n");
+    EXPECT_NE(tool.rest().find("graphic (type Y) at x 10 y 10"), std::string::npos) << tool.rest();
+    const std::string summary = lqrxtest::ReadFile(dir + "/label-0004.txt");
+    EXPECT_NE(summary.find("copy 3 of 3"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("graphic A LOGO: 16 x 8"), std::string::npos) << summary;
+}
+
+TEST_F(EmulatorTool, ALoopbackNetworkPrinter) {
+    // A port alone listens on 127.0.0.1; 0 picks a free one.
+    Tool tool({"--out", dir, "--listen", "0", "--once"});
+    ASSERT_TRUE(tool.started());
+    const std::string banner = tool.Line();
+    ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
+    const int port = std::stoi(banner.substr(banner.rfind(' ') + 1));
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string stream = Stream();
+    // In two pieces, the first ending inside the picture.
+    ASSERT_EQ(send(fd, stream.data(), 100, 0), 100);
+    ASSERT_EQ(send(fd, stream.data() + 100, stream.size() - 100, 0), ssize_t(stream.size() - 100));
+    close(fd);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(tool.Line(), dir + "/label-000" + std::to_string(i) + ".png");
+    EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(EmulatorTool, OtherAddressesOnlyWhenAllowed) {
+    Tool tool({"--out", dir, "--listen", "0.0.0.0:0", "--once"}, dir + "/errors");
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(tool.Wait(), 1);
+    EXPECT_EQ(tool.rest(), "");
+    EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"),
+              "lqrx-render: 0.0.0.0 is not a loopback address; give --allow-remote to listen there\n");
+}
+
+TEST_F(EmulatorTool, AFifo) {
+    const std::string fifo = dir + "/printer";
+    Tool tool({"--out", dir, "--fifo", fifo, "--once"});
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(tool.Line(), "reading from " + fifo);
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string stream = Label({"1X1100000000000l00500005"});
+    ASSERT_EQ(write(fd, stream.data(), stream.size()), ssize_t(stream.size()));
+    close(fd);
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
+    EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(EmulatorTool, RefusesWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--dpi", "150"}, 2},
+        {{"--frobnicate"}, 2},
+        {{"--out"}, 2},
+        {{"/nonexistent/stream"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Tool tool(c.args);
+        tool.CloseInput();
+        EXPECT_EQ(tool.Wait(), c.status);
+    }
+}
+
+}  // namespace
