@@ -14,9 +14,7 @@
 namespace {
 
 void Setup() {
-    setenv("LQRX_COMMANDLOG", "/nonexistent-dir/commandlog.dat", 1);  // tracing off
-    memport::Install();
-    K_Set_DebugDialog(0);
+    memport::SetUpQuietProcess();
     K_CreatePrn(0, "discard");
 }
 

@@ -39,9 +39,7 @@ std::string FormPath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = [] {
-        setenv("LQRX_COMMANDLOG", "/nonexistent-dir/commandlog.dat", 1);
-        memport::Install();
-        K_Set_DebugDialog(0);
+        memport::SetUpQuietProcess();
         return FormPath();
     }();
     const std::string_view content(reinterpret_cast<const char*>(data), size);

@@ -76,9 +76,7 @@ int Call(Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static bool ready = [] {
-        setenv("LQRX_COMMANDLOG", "/nonexistent-dir/commandlog.dat", 1);
-        memport::Install();
-        K_Set_DebugDialog(0);
+        memport::SetUpQuietProcess();
         return true;
     }();
     (void)ready;
