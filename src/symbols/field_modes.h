@@ -22,6 +22,7 @@
 #include "commands/field_record.h"
 #include "frame/export.h"
 #include "frame/line.h"
+#include "lqrx.h"
 
 namespace lqrx {
 
@@ -42,13 +43,18 @@ struct SymbolModeRules {
     bool RefusesStep(int step) const { return step_checked && (step < 0 || step > kMaxStep); }
 };
 
-// How each symbol takes its mode.
-//                                          case   T      step   range  A     C     mode
-inline constexpr SymbolModeRules kMaxiModes{true, true, true, 2001, 2002, 2003, 2004};
-inline constexpr SymbolModeRules kPdf417Modes{true, true, true, 2021, 2024, 2025, 2026};
-inline constexpr SymbolModeRules kQrModelModes{false, false, false, 2721, 2722, 2722, 2723};
-inline constexpr SymbolModeRules kQrAutoModes{false, false, false, 2731, 2732, 2732, 2733};
-inline constexpr SymbolModeRules kDataMatrixModes{true, true, true, 2005, 2006, 2006, 2007};
+// How each symbol takes its mode: either case, T offered, step always
+// checked; then its codes for the range, mode A, mode C and the letter.
+inline constexpr SymbolModeRules kMaxiModes{true, true, true,  //
+    LQRX_MAXI_ARGUMENT, LQRX_MAXI_MODE_A_NOT_NUMERIC, LQRX_MAXI_MODE_C_NOT_NUMERIC, LQRX_MAXI_MODE};
+inline constexpr SymbolModeRules kPdf417Modes{true, true, true,  //
+    LQRX_PDF417_ARGUMENT, LQRX_PDF417_MODE_A_NOT_NUMERIC, LQRX_PDF417_MODE_C_NOT_NUMERIC, LQRX_PDF417_MODE};
+inline constexpr SymbolModeRules kQrModelModes{false, false, false,  //
+    LQRX_QR_M_ARGUMENT, LQRX_QR_M_NOT_NUMERIC, LQRX_QR_M_NOT_NUMERIC, LQRX_QR_M_MODE};
+inline constexpr SymbolModeRules kQrAutoModes{false, false, false,  //
+    LQRX_QR_A_ARGUMENT, LQRX_QR_A_NOT_NUMERIC, LQRX_QR_A_NOT_NUMERIC, LQRX_QR_A_MODE};
+inline constexpr SymbolModeRules kDataMatrixModes{true, true, true,  //
+    LQRX_DATAMATRIX_ARGUMENT, LQRX_DATAMATRIX_NOT_NUMERIC, LQRX_DATAMATRIX_NOT_NUMERIC, LQRX_DATAMATRIX_MODE};
 
 // A mode letter that passed its checks, ready to frame one record.
 class SymbolMode {
