@@ -135,6 +135,36 @@ TEST_F(Shapes, ArgumentErrors) {
     EXPECT_EQ(K_Draw_Diagonal(1, 0, 0, 10, 10, 50, 1, "S"), 0);
 }
 
+// The shapes are drawn against the job's reference device: made on first
+// use, its failure passed through unchanged with nothing queued; one the
+// application hands in is used as it is.
+TEST_F(Shapes, ReferenceDevice) {
+    for (int shape = 0; shape < 2; ++shape) {
+        messages.clear();
+        lqrx::testing::FailAllocations(1);
+        const int rc = shape == 0 ? K_Draw_Diagonal(1, 0, 0, 10, 10, 1, 0, "S")
+                                  : K_Draw_Ellipse(1, 0, 0, 10, 10, 1, 0, "S");
+        lqrx::testing::FailAllocations(0);
+        EXPECT_EQ(rc, 3000) << shape;
+        ASSERT_EQ(messages.size(), 1u) << shape;
+        EXPECT_EQ(messages[0], (lqrxtest::Message{400, "On_CreatePrinterDC()",
+                                                  "The default printer DC is created failed.", 2}))
+            << shape;
+        EXPECT_EQ(Job().PrinterDC, nullptr) << shape;
+        EXPECT_EQ(Job().JobBuffer.length, 0u) << shape;
+        EXPECT_EQ(Job().FieldBuffer.length, 0u) << shape;
+    }
+    Diagonal(10, 10, 1, 0);
+    EXPECT_NE(Job().PrinterDC, nullptr);
+    EXPECT_EQ(Job().PrinterDCSupplied, 0);
+
+    int mine = 0;
+    EXPECT_EQ(K_Set_PrinterDC(&mine), 1);
+    Ellipse(10, 10, 1, 1);
+    EXPECT_EQ(Job().PrinterDC, &mine);
+    EXPECT_EQ(Job().PrinterDCSupplied, 1);
+}
+
 TEST_F(Shapes, NoTraceRecord) {
     EnableCommandLog();
     Diagonal(10, 10, 1, 0);
