@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -54,6 +55,17 @@ TEST_F(FilePort, DashIsStandardOutput) {
     port.close();  // standard output stays open
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout");
     EXPECT_NE(write(STDOUT_FILENO, "", 0), -1);
+}
+
+// What the application has already printed to standard output comes before
+// the label, not after it.
+TEST_F(FilePort, StandardOutputKeepsTheApplicationsOrder) {
+    ASSERT_EQ(port.Open(0, "-"), 0);
+    ::testing::internal::CaptureStdout();
+    std::fputs("application line\n", stdout);
+    EXPECT_EQ(port.Write("\x02L\r\n"), 4);
+    std::fputs("after\n", stdout);
+    EXPECT_BYTES(::testing::internal::GetCapturedStdout(), "application line\n\x02L\r\nafter\n");
 }
 
 TEST_F(FilePort, RefusalsOpenNothing) {

@@ -437,17 +437,16 @@ void ResolveScripts() {
     for (std::size_t i = 0; i < lead && lead < g_scripts.size(); ++i) g_scripts[i] = g_scripts[lead];
 }
 
-// Runs from the highest level down to the lowest odd one are reversed in
-// every stretch at that level or above.
+// At every level from the highest down to 1, each stretch of runs at that
+// level or above is reversed.
 void VisualOrder() {
     g_visual.resize(g_runs.size());
-    FriBidiLevel highest = 0, lowest_odd = 255;
+    FriBidiLevel highest = 0;
     for (std::size_t i = 0; i < g_runs.size(); ++i) {
         g_visual[i] = i;
         highest = std::max(highest, g_runs[i].level);
-        if (g_runs[i].level & 1) lowest_odd = std::min(lowest_odd, g_runs[i].level);
     }
-    for (int level = highest; level >= lowest_odd && level > 0; --level) {
+    for (int level = highest; level > 0; --level) {
         for (std::size_t i = 0; i < g_visual.size();) {
             if (g_runs[g_visual[i]].level < level) {
                 ++i;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
     }
 
     unsigned Write(const unsigned char* bytes, unsigned length, unsigned short) override {
+        // On standard output the application's own buffered output goes
+        // first, so that the stream keeps the order of the calls.
+        if (!owned_ && fd_ == STDOUT_FILENO) std::fflush(stdout);
         unsigned done = 0;
         while (done < length) {
             ssize_t n = write(fd_, bytes + done, length - done);
