@@ -629,17 +629,17 @@ const Glyph* Font::RenderGlyph(uint32_t gid, Glyph& scratch) {
     return &glyphs_.emplace(gid, std::move(glyph)).first->second;
 }
 
-Font* OpenFont(const FontSpec& spec) {
-    if (spec.height > kMaxFontPixels || spec.height < -kMaxFontPixels || spec.width > kMaxFontPixels ||
-        spec.width < -kMaxFontPixels)
+Font* OpenFont(const FontSpec& request) {
+    if (request.height > kMaxFontPixels || request.height < -kMaxFontPixels || request.width > kMaxFontPixels ||
+        request.width < -kMaxFontPixels)
         return nullptr;
     if (!EnsureLibraries()) return nullptr;
     if (g.fonts.size() >= kMaxFonts) {
         g.fonts.clear();  // fallback pointers inside fonts go with them
     }
-    const char* name = spec.face && *spec.face ? spec.face : kDefaultFace;
-    int weight = spec.weight == 0 ? 400 : std::clamp(spec.weight, 1, 1000);
-    FaceChoice* choice = ChooseFace(name, weight, spec.italic);
+    const char* name = request.face && *request.face ? request.face : kDefaultFace;
+    int weight = request.weight == 0 ? 400 : std::clamp(request.weight, 1, 1000);
+    FaceChoice* choice = ChooseFace(name, weight, request.italic);
     if (!choice || choice->file.empty()) return nullptr;
 
     // The size asked for, in pixels per em, from the face's design units.
@@ -673,23 +673,23 @@ Font* OpenFont(const FontSpec& spec) {
     }
     int cell = 0;
     double y_ppem;
-    if (spec.height > 0) {
-        cell = spec.height;
-        y_ppem = spec.height * units_em / units_cell;
-    } else if (spec.height < 0) {
-        y_ppem = -spec.height;
+    if (request.height > 0) {
+        cell = request.height;
+        y_ppem = request.height * units_em / units_cell;
+    } else if (request.height < 0) {
+        y_ppem = -request.height;
     } else {
         cell = kDefaultCellHeight;
         y_ppem = kDefaultCellHeight * units_em / units_cell;
     }
     int avg = 0;
     double x_ppem = y_ppem;
-    if (spec.width != 0) {
-        avg = spec.width < 0 ? -spec.width : spec.width;
+    if (request.width != 0) {
+        avg = request.width < 0 ? -request.width : request.width;
         x_ppem = avg * units_em / units_avg;
         if (x_ppem > kMaxFontPixels * 4.0) return nullptr;
     }
-    return CachedFont(*choice, x_ppem, y_ppem, cell, avg, (spec.underline ? 1 : 0) | (spec.strike_out ? 2 : 0));
+    return CachedFont(*choice, x_ppem, y_ppem, cell, avg, (request.underline ? 1 : 0) | (request.strike_out ? 2 : 0));
 }
 
 const FontMetrics& Metrics(const Font& font) { return font.metrics_; }

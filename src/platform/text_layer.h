@@ -26,7 +26,7 @@
 //                           name fontconfig cannot match gives its best
 //                           match, never nothing.
 //
-//   text::OpenFont(spec)    the font, cached: the first request for a face
+//   text::OpenFont(request)    the font, cached: the first request for a face
 //                           asks fontconfig, later ones do not. Null only
 //                           when |height| or |width| passes kMaxFontPixels
 //                           or no face at all can be loaded. The pointer is
@@ -140,7 +140,7 @@ struct Canvas {
 
 class Font;
 
-Font* OpenFont(const FontSpec& spec);
+Font* OpenFont(const FontSpec& request);
 const FontMetrics& Metrics(const Font& font);
 Extent MeasureText(Font& font, const char16_t* text, std::size_t count);
 bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc);

@@ -93,19 +93,19 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     }
     if (face && std::strlen(face) >= kFaceNameField) return TooLarge();
 
-    text::FontSpec spec;
-    spec.height = height;
-    spec.width = width;
-    spec.weight = weight;
-    spec.italic = (italic & 0xFF) != 0;
-    spec.underline = (underline & 0xFF) != 0;
-    spec.strike_out = (strike_out & 0xFF) != 0;
-    spec.face = face && *face ? face : text::kDefaultFace;
+    text::FontSpec request;
+    request.height = height;
+    request.width = width;
+    request.weight = weight;
+    request.italic = (italic & 0xFF) != 0;
+    request.underline = (underline & 0xFF) != 0;
+    request.strike_out = (strike_out & 0xFF) != 0;
+    request.face = face && *face ? face : text::kDefaultFace;
 
     if (!Job().PrinterDC) {
         if (int rc = On_CreatePrinterDC()) return rc;
     }
-    text::Font* font = text::OpenFont(spec);
+    text::Font* font = text::OpenFont(request);
     if (!font) return TooLarge();
 
     if (wide) {

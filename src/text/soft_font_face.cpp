@@ -24,15 +24,15 @@ BuildFace::~BuildFace() {
 
 bool BuildFace::Open(const KLogFont& used) {
     impl_ = new Impl;
-    text::FontSpec spec;
-    spec.height = used.lfHeight;
-    spec.width = used.lfWidth;
-    spec.weight = used.lfWeight <= 0 ? 400 : used.lfWeight > 1000 ? 1000 : used.lfWeight;
-    spec.italic = used.lfItalic != 0;
-    spec.underline = used.lfUnderline != 0;
-    spec.strike_out = used.lfStrikeOut != 0;
-    spec.face = used.lfFaceName[0] ? used.lfFaceName : nullptr;
-    impl_->font = text::OpenFont(spec);
+    text::FontSpec request;
+    request.height = used.lfHeight;
+    request.width = used.lfWidth;
+    request.weight = used.lfWeight <= 0 ? 400 : used.lfWeight > 1000 ? 1000 : used.lfWeight;
+    request.italic = used.lfItalic != 0;
+    request.underline = used.lfUnderline != 0;
+    request.strike_out = used.lfStrikeOut != 0;
+    request.face = used.lfFaceName[0] ? used.lfFaceName : nullptr;
+    impl_->font = text::OpenFont(request);
     if (!impl_->font) return false;
     const text::FontMetrics& m = text::Metrics(*impl_->font);
     metrics_.height = m.height;
