@@ -203,7 +203,7 @@ enum LqrxStatus {
     LQRX_PATTERN_FIRST = 3030,          /* On_Get_Pattern */
     LQRX_PATTERN_BRUSH = 3031,
     LQRX_PATTERN_PEN = 3032,
-    LQRX_BMP_OPEN = 3040,               /* On_ReadBMPFile, On_ConvertHBitmapToMonoBmp */
+    LQRX_BMP_OPEN = 3040,               /* On_ReadBMPFile (3042 also the two conversions) */
     LQRX_BMP_FILE_HEADER = 3041,
     LQRX_BMP_NOT_BMP = 3042,
     LQRX_BMP_HEADER_MEMORY = 3043,
@@ -667,8 +667,8 @@ typedef struct KBitmap {
    as the graphic named by the file's name (without its directory, at most
    23 characters) up to its first "." (at most 19 characters). A BMP must be
    well-formed and have a colour table; a two-colour BMP whose first colour
-   is not black is sent with its table rewritten to black, white and its
-   pixel bytes inverted. Result: 0; 2161 (message 101) for a bad argument, a
+   is not black is sent with its table rewritten to black, white and, when
+   its first colour is the lighter one, its pixel bytes inverted. Result: 0; 2161 (message 101) for a bad argument, a
    name without "." or too long, or no open job; 2162 (103) when the file
    cannot be read; 2163 (101, error icon) for another format letter or a BMP
    that fails the check; 2164 (102) when memory runs out. */

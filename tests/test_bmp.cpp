@@ -387,6 +387,16 @@ TEST(NormalizeMonoBmp, RewritesAWhiteFirstTable) {
     EXPECT_EQ(lqrx::NormalizeMonoBmp(U(black_first), black_first.size()), 1);
     EXPECT_BYTES(black_first, kept);
 
+    // Entry 0 dark but not exactly black, entry 1 light: the table becomes
+    // black, white and the bits stay, so that the picture is not turned
+    // into its negative.
+    std::string near_black = MakeBmp(1, 5, 2, pattern);
+    near_black.replace(54, 8, std::string("\x14\x14\x14\0\xF0\xF0\xF0\0", 8));
+    std::string near_kept = near_black;
+    near_kept.replace(54, 8, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8));
+    EXPECT_EQ(lqrx::NormalizeMonoBmp(U(near_black), near_black.size()), 1);
+    EXPECT_BYTES(near_black, near_kept);
+
     // Not two colours, or not one bit per pixel: 0 and unchanged.
     std::string eight = MakeBmp(8, 5, 2, pattern, {.colours_used = 2});
     const std::string eight_kept = eight;

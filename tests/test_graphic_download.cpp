@@ -360,6 +360,7 @@ TEST_F(GraphicDownload, TraceRecords) {
     const std::string packed = MakeBmp(8, 3, 2, kSmall, {.file_header = false});
     K_Get_Graphic_ColorBMP_Mem(0, 0, 0, 0, 1, 'B', "m", reinterpret_cast<const unsigned char*>(packed.data()));
     K_Get_Graphic(0, 0, 1, 'P', nullptr);
+    K_Get_Graphic_ColorBMP(-1, 3, 2, 'b', "c.bmp");
     K_Set_BMPSave(0, "x.bmp");
     EXPECT_BYTES(CommandLog(), "K_Get_Graphic_ColorBMPEx()\r\n\tx: 1\r\n\ty: 2\r\n\tnWidth: 3\r\n\tnHeight: 4\r\n"
                                "\trotate: 1\r\n\tmem_mode: 1\r\n\tformat: B\r\n\tid_name: g\r\n\tfilename: " +
@@ -369,6 +370,8 @@ TEST_F(GraphicDownload, TraceRecords) {
                                    "\trotate: 0\r\n\tmem_mode: 2\r\n\tformat: b\r\n\tid_name: h\r\n"
                                    "K_Get_Graphic()\r\n\tx: 0\r\n\ty: 0\r\n\tmem_mode: 1\r\n\tformat: P\r\n"
                                    "\tfilename: (NULL)\r\n"
+                                   "K_Get_Graphic_ColorBMP()\r\n\tx: -1\r\n\ty: 3\r\n\tmem_mode: 2\r\n"
+                                   "\tformat: b\r\n\tfilename: c.bmp\r\n"
                                    "K_Set_BMPSave()\r\n\tnSave: 0\r\n\tpstrBMPFName: x.bmp\r\n");
 }
 

@@ -113,8 +113,13 @@ int NormalizeMonoBmp(unsigned char* image, std::size_t length) {
     // two table entries must be in the image.
     if (Le16(image + 28) != 1 || length < 62) return 0;
     if (image[54] == 0 && image[55] == 0 && image[56] == 0) return 1;
+    // The bits are inverted only when entry 0 is the lighter colour: a table
+    // of near black and near white keeps its bits, or the picture would go
+    // out as its own negative.
+    const int lighter_first = image[54] + image[55] + image[56] > image[58] + image[59] + image[60];
     static const unsigned char kBlackWhite[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
     std::memcpy(image + 54, kBlackWhite, sizeof kBlackWhite);
+    if (!lighter_first) return 1;
     const uint64_t start = Le32(image + 10);
     uint64_t size = Le32(image + 34);
     if (size == 0) {

@@ -15,9 +15,9 @@ namespace lqrx {
 uint32_t CheckBmpImage(const unsigned char* image, std::size_t length);
 
 // 1 when the image is a one-bit BMP with two colours, after rewriting its
-// colour table to black, white and inverting its pixel bytes when entry 0
-// was not black; 0 otherwise (nothing changed). Never touches a byte past
-// `length`.
+// colour table to black, white when entry 0 was not black, and inverting
+// its pixel bytes when entry 0 was also the lighter of the two; 0 otherwise
+// (nothing changed). Never touches a byte past `length`.
 int NormalizeMonoBmp(unsigned char* image, std::size_t length);
 
 }  // namespace lqrx
