@@ -456,4 +456,55 @@ TEST_F(LibraryToPrinter, StoredFormsAreRecalledWithTheLabelsFields) {
         EXPECT_EQ(Picture(r.image(i), 0, 0, 9, 7), Picture(FromRows(expected), 0, 0, 9, 7)) << i;
 }
 
+// The default port library's network port prints to lqrx-render listening
+// on a loopback port: every copy becomes the picture the stream gives.
+TEST_F(LibraryToPrinter, ThroughTheNetworkPortToTheLoopbackPrinter) {
+    auto label = [] {
+        EXPECT_EQ(K_Draw_Box('N', 10, 10, 300, 200, 3, 3), 0);
+        EXPECT_EQ(K_Prn_Text(30, 30, 1, 3, 0, 1, 1, 'N', 0, "LOOPBACK"), 0);
+        EXPECT_EQ(K_Prn_Barcode(30, 80, 1, 'E', 2, 2, 60, 'A', 1, "NET0009"), 0);
+    };
+    lqrxtest::Tool tool({"--out", dir + "/out", "--listen", "127.0.0.1:0", "--once"});
+    ASSERT_TRUE(tool.started());
+    const std::string banner = tool.Line();
+    ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
+    const std::string address = "127.0.0.1:" + banner.substr(banner.rfind(' ') + 1);
+    {
+        // The default port library for this job only.
+        struct UsePortLibrary {
+            const char* before = std::getenv("LQRX_PORT_LIBRARY");
+            std::string saved = before ? before : "";
+            UsePortLibrary() {
+                setenv("LQRX_PORT_LIBRARY", LQRXPORT_PATH, 1);
+                lqrx::port::testing::Forget();
+            }
+            ~UsePortLibrary() {
+                K_ClosePrn();
+                setenv("LQRX_PORT_LIBRARY", saved.c_str(), 1);
+                lqrx::port::testing::Forget();
+            }
+        } use;
+        ASSERT_EQ(K_CreatePrn(13, address.c_str()), 0);
+        label();
+        ASSERT_EQ(K_Print_Out(1, 1, 2, 1), 0);
+    }
+    EXPECT_EQ(tool.Line(), dir + "/out/label-0001.png");
+    EXPECT_EQ(tool.Line(), dir + "/out/label-0002.png");
+    EXPECT_EQ(tool.Wait(), 0);
+
+    // The same label on the recording port, drawn here.
+    OpenJob();
+    label();
+    const Received r = Print(2, 1);
+    EXPECT_EQ(r.notes(), "");
+    ASSERT_EQ(r.copies.size(), 2u);
+    EXPECT_EQ(Read(r.image(1), F::Code128), "NET0010");
+    for (int i = 0; i < 2; ++i) {
+        const auto png = lqrxemu::EncodePng(r.copies[i].image, 203, r.copies[i].notes);
+        EXPECT_EQ(lqrxtest::ReadFile(dir + "/out/label-000" + std::to_string(i + 1) + ".png"),
+                  std::string(png.begin(), png.end()))
+            << i;
+    }
+}
+
 }  // namespace
