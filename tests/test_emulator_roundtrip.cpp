@@ -16,7 +16,6 @@
 #include "emulator_streams.h"
 #include "fixture.h"
 #include "library_to_printer.h"
-#include "platform/port_library.h"
 #include "render_tool.h"
 
 namespace {
@@ -470,20 +469,7 @@ TEST_F(LibraryToPrinter, ThroughTheNetworkPortToTheLoopbackPrinter) {
     ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
     const std::string address = "127.0.0.1:" + banner.substr(banner.rfind(' ') + 1);
     {
-        // The default port library for this job only.
-        struct UsePortLibrary {
-            const char* before = std::getenv("LQRX_PORT_LIBRARY");
-            std::string saved = before ? before : "";
-            UsePortLibrary() {
-                setenv("LQRX_PORT_LIBRARY", LQRXPORT_PATH, 1);
-                lqrx::port::testing::Forget();
-            }
-            ~UsePortLibrary() {
-                K_ClosePrn();
-                setenv("LQRX_PORT_LIBRARY", saved.c_str(), 1);
-                lqrx::port::testing::Forget();
-            }
-        } use;
+        const UseDefaultPortLibrary use;
         ASSERT_EQ(K_CreatePrn(13, address.c_str()), 0);
         label();
         ASSERT_EQ(K_Print_Out(1, 1, 2, 1), 0);
@@ -506,5 +492,30 @@ TEST_F(LibraryToPrinter, ThroughTheNetworkPortToTheLoopbackPrinter) {
             << i;
     }
 }
+
+#ifdef SHIPPING_LABEL_PATH
+// The README's sample: every byte understood, its barcode and QR Code read
+// back, its picture and TrueType title in the printer's memory.
+TEST_F(LibraryToPrinter, TheSampleShippingLabelPrintsAsAsked) {
+    const std::string out = dir + "/shipping.lqrx";
+    {
+        const UseDefaultPortLibrary use;
+        lqrxtest::Tool example({out}, dir + "/errors", SHIPPING_LABEL_PATH);
+        ASSERT_TRUE(example.started());
+        ASSERT_EQ(example.Wait(), 0) << lqrxtest::ReadFile(dir + "/errors");
+    }
+    const Received r = Receive(lqrxtest::ReadFile(out));
+    EXPECT_EQ(r.notes(), "");
+    ASSERT_EQ(r.copies.size(), 1u);
+    for (const std::string& note : r.copies[0].notes)
+        EXPECT_EQ(note.rfind("resident font ", 0), 0u) << note;  // only the approximated resident fonts
+    EXPECT_EQ(r.image().width, 812);
+    EXPECT_EQ(r.image().height, 1218);  // six inches
+    EXPECT_EQ(r.labels[0]->graphics.count("parcel"), 1u);
+    EXPECT_EQ(r.labels[0]->graphics.count("TITLE"), 1u);
+    EXPECT_EQ(Read(Crop(r.image(), 40, 470, 500, 220), F::Code128), "SHIP00012345");
+    EXPECT_EQ(Read(Crop(r.image(), 500, 740, 280, 280), F::QRCode), "https://example.invalid/track/SHIP00012345");
+}
+#endif
 
 }  // namespace

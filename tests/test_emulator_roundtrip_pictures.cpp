@@ -283,7 +283,7 @@ Bitmap SetInSoftFont(const pcl::SoftFont& font, const std::string& text, int wid
 TEST_F(PicturesToPrinter, SoftFontTextIsTheDownloadedGlyphsExactly) {
     const KLogFont face = Face("DejaVu Sans", 15);
     auto printer = std::make_shared<Printer>();
-    ASSERT_EQ(K_Make_SoftFont(10, 20, 1, 101, 1, 1, 203, &face, "Hi y!", 1), 0);
+    ASSERT_EQ(K_Make_SoftFont(10, 20, 1, 101, 1, 1, 203, &face, "Hi y!", 2), 0);  // with STX XB behind
     const Received made = Print(1, 1, printer);
     EXPECT_EQ(made.notes(), "");
     EXPECT_EQ(made.drawn_notes(), "");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "emulator_streams.h"
 #include "fixture.h"
 #include "frame/job_state.h"
+#include "platform/port_library.h"
 
 namespace emutest {
 
@@ -92,6 +94,31 @@ inline Box InkBox(const lqrxemu::Bitmap& image) {
             }
     return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
+
+// The part of the picture at (x, y), w by h.
+inline lqrxemu::Bitmap Crop(const lqrxemu::Bitmap& image, int x, int y, int w, int h) {
+    lqrxemu::Bitmap part(w, h);
+    lqrxemu::Blit(part, image, -x, -y, lqrxemu::Logic::Or);
+    return part;
+}
+
+// The default port library instead of the recording one while it lives
+// (also for the programs the test starts); the job it opened is closed.
+struct UseDefaultPortLibrary {
+    const char* before = std::getenv("LQRX_PORT_LIBRARY");
+    std::string saved = before ? before : "";
+    UseDefaultPortLibrary() {
+        setenv("LQRX_PORT_LIBRARY", LQRXPORT_PATH, 1);
+        lqrx::port::testing::Forget();
+    }
+    ~UseDefaultPortLibrary() {
+        K_ClosePrn();
+        setenv("LQRX_PORT_LIBRARY", saved.c_str(), 1);
+        lqrx::port::testing::Forget();
+    }
+    UseDefaultPortLibrary(const UseDefaultPortLibrary&) = delete;
+    UseDefaultPortLibrary& operator=(const UseDefaultPortLibrary&) = delete;
+};
 
 class LibraryToPrinter : public lqrxtest::LqrxTest {
 protected:

@@ -1,5 +1,5 @@
-// lqrx-render run by the tests as a program of its own, and the size of the
-// PNG files it writes.
+// lqrx-render (or another program of the build) run by the tests as a
+// program of its own, and the size of the PNG files lqrx-render writes.
 #pragma once
 
 #include <fcntl.h>
@@ -25,7 +25,8 @@ namespace lqrxtest {
 // running at the end is stopped.
 class Tool {
 public:
-    explicit Tool(const std::vector<std::string>& args, const std::string& errors = "/dev/null") {
+    explicit Tool(const std::vector<std::string>& args, const std::string& errors = "/dev/null",
+                  const char* program = LQRX_RENDER_PATH) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -35,10 +36,10 @@ public:
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv{const_cast<char*>(LQRX_RENDER_PATH)};
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, LQRX_RENDER_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
