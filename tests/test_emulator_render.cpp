@@ -64,6 +64,33 @@ TEST(EmulatorRender, LinesAndBoxesInEveryRotation) {
     });
 }
 
+// Drawing an image onto another clips it on every side, also where it
+// starts left of or above the target.
+TEST(EmulatorRender, ImagesAreClippedOnEverySide) {
+    Bitmap src(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) src.at(x, y) = Pattern(x, y);
+    const struct {
+        int x, y;
+        std::string expected;  // the 4 by 3 target
+    } cases[] = {
+        {0, 0, Rows({"##..", "#...", "...."})},
+        {-1, 0, Rows({"#...", "....", "...."})},
+        {-1, -1, Rows({"....", "....", "...."})},
+        {0, -1, Rows({"#...", "....", "...."})},
+        {2, 2, Rows({"....", "....", "..##"})},
+        {3, 1, Rows({"....", "...#", "...#"})},
+        {-3, 0, Rows({"....", "....", "...."})},
+        {4, 0, Rows({"....", "....", "...."})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        Bitmap dst(4, 3);
+        lqrxemu::Blit(dst, src, c.x, c.y, lqrxemu::Logic::Or);
+        EXPECT_EQ(Picture(dst, 0, 0, 4, 3), c.expected);
+    }
+}
+
 TEST(EmulatorRender, GraphicsPlacedTurnedAndMagnified) {
     const std::string logo = Download("LOGO", Pcx(3, 2, Pattern));
     ExpectPictures(logo, {
