@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, prints the sample shipping
 # label through the library to lqrx-render listening as a loopback network
-# printer (or, when the port library cannot reach it, to a file that
-# lqrx-render then reads) and says where the label's picture went.
+# printer (or, when that fails, to a file that lqrx-render then reads) and
+# says where the label's picture went.
 # Usage: scripts/run-example.sh [output folder]   (default: ./label-preview)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,35 +10,58 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build" -DLQRX_BUILD_TESTS=OFF -DLQRX_BUILD_BENCH=OFF
 out=$(realpath -m "${1:-$PWD/label-preview}")
 mkdir -p "$out"
-rm -f "$out"/label-*.png "$out"/label-*.txt
 render="$root/build/tools/lqrx-render"
 example="$root/build/examples/shipping_label"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+errors=$(mktemp)
+listener=""
+# Stops the listener started below (by its process id), waiting a bounded time.
+stop_listener() {
+  [[ -n "$listener" ]] || return 0
+  kill "$listener" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$listener" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$listener" 2>/dev/null || true
+  wait "$listener" 2>/dev/null || true
+  listener=""
+}
+trap 'stop_listener; rm -f "$log" "$errors"' EXIT
+clear_out() { rm -f "$out"/label-*.png "$out"/label-*.txt "$out/label.lqrx"; }
+clear_out
 
 printed=""
-if [[ -x "$example" ]]; then
-  # The virtual printer on a free loopback port, for this one connection.
-  "$render" --out "$out" --summary --listen 127.0.0.1:0 --once >"$log" 2>&1 &
-  listener=$!
-  port=""
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^listening on .* port \([0-9]*\)$/\1/p' "$log")
-    [[ -n "$port" ]] && break
-    sleep 0.05
+# The virtual printer on a free loopback port, for this one connection.
+"$render" --out "$out" --summary --listen 127.0.0.1:0 --once >"$log" 2>&1 &
+listener=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/^listening on .* port \([0-9]*\)$/\1/p' "$log")
+  [[ -n "$port" ]] && break
+  kill -0 "$listener" 2>/dev/null || break
+  sleep 0.05
+done
+if [[ -n "$port" ]] && timeout 60 "$example" "127.0.0.1:$port" 2>"$errors"; then
+  # The label is drawn once the connection closes; the listener then ends.
+  for _ in $(seq 300); do
+    kill -0 "$listener" 2>/dev/null || break
+    sleep 0.1
   done
-  if [[ -n "$port" ]] && "$example" "127.0.0.1:$port" 2>/dev/null; then
-    wait "$listener"
-    printed="the loopback printer 127.0.0.1:$port"
-  else
-    kill "$listener" 2>/dev/null || true
-    wait "$listener" 2>/dev/null || true
+  if ! kill -0 "$listener" 2>/dev/null; then
+    status=0
+    wait "$listener" || status=$?
+    listener=""
+    if ((status == 0)) && [[ -f "$out/label-0001.png" ]]; then
+      printed="the loopback printer 127.0.0.1:$port"
+    fi
   fi
-else
-  # Before the label commands are built in, the plain example's empty label.
-  example="$root/build/examples/print_label"
 fi
 if [[ -z "$printed" ]]; then
+  echo "run-example: the loopback printer could not be used; printing to a file instead" >&2
+  [[ -s "$errors" ]] && cat "$errors" >&2
+  stop_listener
+  clear_out
   "$example" "$out/label.lqrx"
   "$render" --out "$out" --summary "$out/label.lqrx" >"$log"
   printed="the file $out/label.lqrx"

@@ -4,14 +4,13 @@
 // barcode reader to the data they were given.
 #include <gtest/gtest.h>
 
-#include <ZXing/ReadBarcode.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "emulator/printer.h"
 #include "emulator/render.h"
+#include "emulator_checks.h"
 #include "emulator_streams.h"
 
 using lqrxemu::Bitmap;
@@ -22,45 +21,6 @@ using lqrxemu::RenderOptions;
 using namespace emutest;
 
 namespace {
-
-// Every copy of every label of the stream, drawn.
-std::vector<RenderedLabel> Draw(const std::string& stream, RenderOptions options = {}) {
-    Printer printer;
-    Renderer renderer(options);
-    std::vector<RenderedLabel> out;
-    for (const auto& label : Interpret(printer, stream))
-        for (int copy = 0; copy < label->quantity; ++copy) out.push_back(renderer.Render(*label, copy));
-    return out;
-}
-
-RenderedLabel DrawOne(const std::string& stream, RenderOptions options = {}) {
-    auto labels = Draw(stream, options);
-    EXPECT_EQ(labels.size(), 1u);
-    return labels.empty() ? RenderedLabel{} : labels[0];
-}
-
-// A part of the picture as rows of '#' (black) and '.' (white).
-std::string Picture(const Bitmap& b, int x, int y, int w, int h) {
-    std::string out;
-    for (int row = y; row < y + h; ++row) {
-        for (int col = x; col < x + w; ++col)
-            out += col < b.width && row < b.height && b.at(col, row) ? '#' : '.';
-        out += '\n';
-    }
-    return out;
-}
-
-std::string Rows(std::initializer_list<const char*> rows) {
-    std::string out;
-    for (const char* r : rows) out += std::string(r) + "\n";
-    return out;
-}
-
-std::string Joined(const std::vector<std::string>& notes) {
-    std::string out;
-    for (const auto& n : notes) out += n + "\n";
-    return out;
-}
 
 // The pattern every picture test uses, 3 wide and 2 high.
 bool Pattern(int x, int y) { return (y == 0 && x < 2) || (y == 1 && x == 0); }
@@ -102,6 +62,33 @@ TEST(EmulatorRender, LinesAndBoxesInEveryRotation) {
         {{"1X1100000000000l00000005"},
          Rows({"........", "........", "........", "........", "........", "........", "........", "........"})},
     });
+}
+
+// Drawing an image onto another clips it on every side, also where it
+// starts left of or above the target.
+TEST(EmulatorRender, ImagesAreClippedOnEverySide) {
+    Bitmap src(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) src.at(x, y) = Pattern(x, y);
+    const struct {
+        int x, y;
+        std::string expected;  // the 4 by 3 target
+    } cases[] = {
+        {0, 0, Rows({"##..", "#...", "...."})},
+        {-1, 0, Rows({"#...", "....", "...."})},
+        {-1, -1, Rows({"....", "....", "...."})},
+        {0, -1, Rows({"#...", "....", "...."})},
+        {2, 2, Rows({"....", "....", "..##"})},
+        {3, 1, Rows({"....", "...#", "...#"})},
+        {-3, 0, Rows({"....", "....", "...."})},
+        {4, 0, Rows({"....", "....", "...."})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        Bitmap dst(4, 3);
+        lqrxemu::Blit(dst, src, c.x, c.y, lqrxemu::Logic::Or);
+        EXPECT_EQ(Picture(dst, 0, 0, 4, 3), c.expected);
+    }
 }
 
 TEST(EmulatorRender, GraphicsPlacedTurnedAndMagnified) {
@@ -335,32 +322,6 @@ TEST(EmulatorRender, ResidentFontsAreAMonospaceFaceInTheirCells) {
     EXPECT_GT(big.image.Ink(), 0u);
     EXPECT_EQ(outside.Ink(), 0u);
     EXPECT_EQ(lqrxemu::ResidentCell('2', 300).height, 30);
-}
-
-// The text a barcode reader finds in the picture, "" when it finds none.
-std::string Read(const Bitmap& image, ZXing::BarcodeFormat format) {
-    // What has ink, in the middle of a quiet zone (the reader looks for some
-    // symbols from the middle of the picture outwards), black as 0.
-    int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (image.at(x, y)) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return "";
-    const int margin = 40, w = x1 - x0 + 1 + 2 * margin, h = y1 - y0 + 1 + 2 * margin;
-    std::vector<uint8_t> lum(std::size_t(w) * h, 255);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            if (image.at(x, y)) lum[std::size_t(y - y0 + margin) * w + x - x0 + margin] = 0;
-    ZXing::DecodeHints hints;
-    hints.setFormats(format);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode({lum.data(), w, h, ZXing::ImageFormat::Lum}, hints);
-    return result.isValid() ? result.text() : "";
 }
 
 struct SymbolCase {

@@ -63,13 +63,16 @@ void Blit(Bitmap& dst, const Bitmap& src, int x, int y, Logic logic) {
     const long sx0 = std::max<long>(0, -long(x)), sy0 = std::max<long>(0, -long(y));
     const long sx1 = std::min<long>(src.width, long(dst.width) - x);
     const long sy1 = std::min<long>(src.height, long(dst.height) - y);
+    if (sx0 >= sx1 || sy0 >= sy1) return;
     for (long sy = sy0; sy < sy1; ++sy) {
+        // Both rows from their first pixel: a source left of the image
+        // (x < 0) must not point before the destination's row.
         const uint8_t* s = &src.px[std::size_t(sy) * src.width];
-        uint8_t* d = &dst.px[std::size_t(sy + y) * dst.width + x];
+        uint8_t* d = &dst.px[std::size_t(sy + y) * dst.width];
         if (logic == Logic::Or) {
-            for (long sx = sx0; sx < sx1; ++sx) d[sx] |= s[sx];
+            for (long sx = sx0; sx < sx1; ++sx) d[sx + x] |= s[sx];
         } else {
-            for (long sx = sx0; sx < sx1; ++sx) d[sx] ^= s[sx];
+            for (long sx = sx0; sx < sx1; ++sx) d[sx + x] ^= s[sx];
         }
     }
 }

@@ -1,0 +1,127 @@
+// lqrx-render (or another program of the build) run by the tests as a
+// program of its own, and the size of the PNG files lqrx-render writes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+
+extern char** environ;
+
+namespace lqrxtest {
+
+// lqrx-render started with its standard input and output on pipes and its
+// standard error in a file; every wait is bounded, and a program still
+// running at the end is stopped.
+class Tool {
+public:
+    explicit Tool(const std::vector<std::string>& args, const std::string& errors = "/dev/null",
+                  const char* program = LQRX_RENDER_PATH) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+    ~Tool() {
+        CloseInput();
+        if (stdout_ >= 0) close(stdout_);
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    void Write(const std::string& bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(stdin_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += std::size_t(n);
+        }
+    }
+    void CloseInput() {
+        if (stdin_ >= 0) close(stdin_);
+        stdin_ = -1;
+    }
+    // The next line of its output ("" when none comes within the time).
+    std::string Line() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            const std::size_t nl = out_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = out_.substr(0, nl);
+                out_.erase(0, nl + 1);
+                return line;
+            }
+            if (!Read(end)) return "";
+        }
+    }
+    // Its exit status, after the rest of its output.
+    int Wait() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Read(end)) {
+        }
+        for (int i = 0; i < 2000 && status_ < 0; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            else usleep(10000);
+        }
+        return status_;
+    }
+    const std::string& rest() const { return out_; }
+    bool started() const { return pid_ > 0; }
+
+private:
+    bool Read(std::chrono::steady_clock::time_point end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{stdout_, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = read(stdout_, buf, sizeof buf);
+        if (n <= 0) return false;
+        out_.append(buf, std::size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int stdin_ = -1, stdout_ = -1, status_ = -1;
+    std::string out_;
+};
+
+// Width and height from a PNG file's header, {0, 0} when it is none.
+inline std::pair<int, int> PngSize(const std::string& path) {
+    const std::string png = lqrxtest::ReadFile(path);
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return int(uint8_t(png[at]) << 24 | uint8_t(png[at + 1]) << 16 | uint8_t(png[at + 2]) << 8 | uint8_t(png[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+}  // namespace lqrxtest
