@@ -73,8 +73,8 @@ LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length,
 LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room);
 
 /* Time-outs in milliseconds: read interval, read total per byte, read total
-   constant, write total per byte, write total constant. They apply to the
-   ports opened afterwards. */
+   constant, write total per byte, write total constant. They apply at once,
+   to the open port too. */
 LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant,
                                    int write_multiplier, int write_constant);
 
@@ -87,7 +87,9 @@ LQRX_PORT_API void PortProcessDialogOff(void);
 /* Serial settings for the open serial port and the next one opened.
    baud_index: 0 300, 1 600, 2 1200, 3 2400, 4 4800, 5 9600 (initial),
    6 19200, 7 38400, 8 57600, 9 115200, 10 230400, 11 460800, 12 500000,
-   13 576000, 14 921600, 15 1000000. byte_size 7 or 8 (0 is 8); parity 0
+   13 576000, 14 921600, 15 1000000, 16 1152000, 17 1500000, 18 2000000,
+   19 2500000, 20 3000000, 21 3500000, 22 4000000, 23 50, 24 75, 25 110,
+   26 134, 27 150, 28 200. byte_size 7 or 8 (0 is 8); parity 0
    none, 1 even, 2 odd; stop_bits 0 one, 2 two; dsr 1: writes wait for DSR;
    cts 1: RTS/CTS flow control; xon_xoff 1: software flow control.
    Result 0 when they are taken; LQRX_PORT_BAD_SETTING for a value outside

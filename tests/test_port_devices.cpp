@@ -180,6 +180,10 @@ TEST_F(SerialPorts, SettingsApplyToTheOpenPortAndTheNext) {
         /* 3 */ {6, B19200, 8, 0, 0, 0, 0, 1, 0, IXON | IXOFF},
         /* 4 */ {15, B1000000, 8, 0, 2, 1, 1, 1, CSTOPB | CRTSCTS, IXON | IXOFF},
         /* 5 */ {0, B300, 8, 0, 0, 0, 0, 0, 0, 0},
+        /* 6 */ {16, B1152000, 8, 0, 0, 0, 0, 0, 0, 0},
+        /* 7 */ {22, B4000000, 8, 0, 0, 0, 0, 0, 0, 0},
+        /* 8 */ {23, B50, 8, 0, 0, 0, 0, 0, 0, 0},
+        /* 9 */ {28, B200, 8, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.baud_index);
@@ -207,7 +211,7 @@ TEST_F(SerialPorts, SettingsThePortCannotTake) {
     struct Row {
         int baud_index, byte_size, parity, stop_bits, dsr, cts, xon_xoff;
     } rows[] = {
-        /* 0 */ {16, 8, 0, 0, 0, 0, 0},
+        /* 0 */ {29, 8, 0, 0, 0, 0, 0},  // one past the table
         /* 1 */ {-1, 8, 0, 0, 0, 0, 0},
         /* 2 */ {5, 6, 0, 0, 0, 0, 0},
         /* 3 */ {5, 8, 3, 0, 0, 0, 0},

@@ -1,9 +1,12 @@
 // Selections 4 to 6 and PortOpenNumber: serial ports in raw mode.
 //
-// Baud-rate index of PortSetSerial (all rates the Linux kernel takes):
+// Baud-rate index of PortSetSerial (every rate the Linux kernel takes, the
+// rarely used ones after 15):
 //   0 300     1 600     2 1200    3 2400    4 4800    5 9600 (initial)
 //   6 19200   7 38400   8 57600   9 115200  10 230400  11 460800
-//   12 500000 13 576000 14 921600 15 1000000
+//   12 500000 13 576000 14 921600 15 1000000 16 1152000 17 1500000
+//   18 2000000 19 2500000 20 3000000 21 3500000 22 4000000
+//   23 50     24 75     25 110    26 134    27 150    28 200
 // Byte size 7 or 8 (0 is 8); parity 0 none, 1 even, 2 odd; stop bits 0 one,
 // 2 two (1, one and a half, has no Linux equivalent and is refused); DSR 1:
 // writes wait while the printer holds DSR off; CTS 1: RTS/CTS flow control;
@@ -24,8 +27,11 @@ namespace lqrxport {
 
 namespace {
 
-constexpr speed_t kBaudRates[16] = {B300,    B600,    B1200,   B2400,   B4800,   B9600,   B19200,  B38400,
-                                    B57600,  B115200, B230400, B460800, B500000, B576000, B921600, B1000000};
+constexpr speed_t kBaudRates[] = {B300,     B600,     B1200,    B2400,    B4800,    B9600,    B19200,  B38400,
+                                  B57600,   B115200,  B230400,  B460800,  B500000,  B576000,  B921600, B1000000,
+                                  B1152000, B1500000, B2000000, B2500000, B3000000, B3500000, B4000000, B50,
+                                  B75,      B110,     B134,     B150,     B200};
+constexpr int kBaudIndexes = static_cast<int>(sizeof kBaudRates / sizeof kBaudRates[0]);
 
 constexpr tcflag_t kLineFlags = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
 constexpr tcflag_t kFlowFlags = IXON | IXOFF | IXANY;
@@ -102,7 +108,8 @@ private:
 }  // namespace
 
 int CheckSerial(const SerialSettings& s) {
-    bool ok = s.baud_index >= 0 && s.baud_index < 16 && (s.byte_size == 0 || s.byte_size == 7 || s.byte_size == 8) &&
+    bool ok = s.baud_index >= 0 && s.baud_index < kBaudIndexes &&
+              (s.byte_size == 0 || s.byte_size == 7 || s.byte_size == 8) &&
               s.parity >= 0 && s.parity <= 2 && (s.stop_bits == 0 || s.stop_bits == 2) && (s.dsr == 0 || s.dsr == 1) &&
               (s.cts == 0 || s.cts == 1) && (s.xon_xoff == 0 || s.xon_xoff == 1);
     return ok ? LQRX_PORT_OK : LQRX_PORT_BAD_SETTING;

@@ -62,17 +62,22 @@ protected:
     std::string dir;
 };
 
-// Standard error into a file while it lives.
+// Standard error into a file while it lives (in a folder of its own that
+// goes with it).
 class StderrCapture {
 public:
-    StderrCapture() : path_(TempDir() + "/stderr") {
+    StderrCapture() : dir_(TempDir()), path_(dir_ + "/stderr") {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
         int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(fd, STDERR_FILENO);
         close(fd);
     }
-    ~StderrCapture() { Restore(); }
+    ~StderrCapture() {
+        Restore();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
     std::string Text() {
         Restore();
         return ReadFile(path_);
@@ -86,6 +91,7 @@ private:
         close(saved_);
         saved_ = -1;
     }
+    std::string dir_;
     std::string path_;
     int saved_ = -1;
 };

@@ -3,14 +3,15 @@
 // temporary folder, listening on 127.0.0.1 only, with browsing and DNS-SD
 // off, and one raw queue whose device is a socket address on the loopback
 // interface (the printer emulator). The destructor stops it by its process
-// id and removes its folder. Every wait is bounded.
+// id and removes its folder; a test that ends without it takes the
+// scheduler with it. Every wait is bounded.
 #pragma once
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,13 +78,21 @@ public:
                                                     "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n");
         const std::string conf = dir_ + "/conf/cupsd.conf", files = dir_ + "/conf/cups-files.conf";
         const std::string out = dir_ + "/log/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         const char* argv[] = {kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-        if (posix_spawn(&pid_, kCupsd, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        // The scheduler ends with the test even when the test does not get
+        // to stop it (a crash, or the time limit of ctest): it is told to
+        // stop when the thread that started it ends. Between fork and exec
+        // only async-signal-safe calls, as the test has threads of its own.
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(127);
+            execve(kCupsd, const_cast<char**>(argv), environ);
+            _exit(127);
+        }
         if (pid_ > 0) ready_ = WaitUntilListening(10000);
     }
 
