@@ -68,6 +68,21 @@ TEST_F(FilePort, StandardOutputKeepsTheApplicationsOrder) {
     EXPECT_BYTES(::testing::internal::GetCapturedStdout(), "application line\n\x02L\r\nafter\n");
 }
 
+TEST_F(FilePort, AReaderThatWentAwayIsAFailedWriteNotTheEndOfTheProgram) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    ASSERT_EQ(port.Open(0, "-"), 0);
+    const int written = port.Write("\x02L\r\n");
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(written, 0);
+}
+
 TEST_F(FilePort, RefusalsOpenNothing) {
     struct Row {
         int selection;

@@ -26,6 +26,9 @@ public:
         // On standard output the application's own buffered output goes
         // first, so that the stream keeps the order of the calls.
         if (!owned_ && fd_ == STDOUT_FILENO) std::fflush(stdout);
+        // A pipe or FIFO whose reader has gone is a failed write, not the
+        // end of the application.
+        SigpipeGuard guard;
         unsigned done = 0;
         while (done < length) {
             ssize_t n = write(fd_, bytes + done, length - done);
