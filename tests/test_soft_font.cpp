@@ -279,12 +279,12 @@ TEST_F(SoftFont, DownloadMatchesTheFaceRenderedByTheTextLayer) {
         ASSERT_EQ(font.error, "");
         ASSERT_EQ(font.characters.size(), 95u);
 
-        lqrx::text::FontSpec spec;
-        spec.height = sf::MulDiv(rows[i].height, rows[i].dpi, 100);
-        spec.weight = rows[i].weight ? rows[i].weight : 400;
-        spec.italic = rows[i].italic != 0;
-        spec.face = rows[i].face[0] ? rows[i].face : nullptr;
-        lqrx::text::Font* layer = lqrx::text::OpenFont(spec);
+        lqrx::text::FontSpec request;
+        request.height = sf::MulDiv(rows[i].height, rows[i].dpi, 100);
+        request.weight = rows[i].weight ? rows[i].weight : 400;
+        request.italic = rows[i].italic != 0;
+        request.face = rows[i].face[0] ? rows[i].face : nullptr;
+        lqrx::text::Font* layer = lqrx::text::OpenFont(request);
         ASSERT_NE(layer, nullptr);
         const auto& m = lqrx::text::Metrics(*layer);
         EXPECT_EQ(font.U16(6), static_cast<unsigned>(m.height - m.descent));
@@ -379,10 +379,10 @@ TEST_F(SoftFont, HighCodesAreTheGlyphsOfTheirCharacters) {
     const KLogFont face = Face("Liberation Sans", 24);
     const pcl::SoftFont font = Build(face, "\x80\xA9\xC4\xE9\xFF");
     ASSERT_EQ(font.error, "");
-    lqrx::text::FontSpec spec;
-    spec.height = sf::MulDiv(24, 203, 100);
-    spec.face = "Liberation Sans";
-    lqrx::text::Font* layer = lqrx::text::OpenFont(spec);
+    lqrx::text::FontSpec request;
+    request.height = sf::MulDiv(24, 203, 100);
+    request.face = "Liberation Sans";
+    lqrx::text::Font* layer = lqrx::text::OpenFont(request);
     ASSERT_NE(layer, nullptr);
     const auto& m = lqrx::text::Metrics(*layer);
     struct Row {
