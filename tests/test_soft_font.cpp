@@ -228,11 +228,9 @@ struct RenderedGlyph {
     int left = 0, top = 0, width = 0, height = 0, advance = 0;
     std::string bitmap;
 };
-RenderedGlyph Render(lqrx::text::Font& font, int code, int baseline) {
+RenderedGlyph Render(lqrx::text::Font& font, char16_t character, int baseline) {
     namespace text = lqrx::text;
-    const char narrow = static_cast<char>(code);
-    std::u16string s;
-    text::NarrowToUtf16(&narrow, 1, s);
+    const std::u16string s(1, character);
     const text::Extent e = text::MeasureText(font, s.data(), s.size());
     text::AbcWidths abc;
     if (!text::CharAbcWidths(font, s[0], &abc)) abc = {};
@@ -281,12 +279,12 @@ TEST_F(SoftFont, DownloadMatchesTheFaceRenderedByTheTextLayer) {
         ASSERT_EQ(font.error, "");
         ASSERT_EQ(font.characters.size(), 95u);
 
-        lqrx::text::FontSpec spec;
-        spec.height = sf::MulDiv(rows[i].height, rows[i].dpi, 100);
-        spec.weight = rows[i].weight ? rows[i].weight : 400;
-        spec.italic = rows[i].italic != 0;
-        spec.face = rows[i].face[0] ? rows[i].face : nullptr;
-        lqrx::text::Font* layer = lqrx::text::OpenFont(spec);
+        lqrx::text::FontSpec request;
+        request.height = sf::MulDiv(rows[i].height, rows[i].dpi, 100);
+        request.weight = rows[i].weight ? rows[i].weight : 400;
+        request.italic = rows[i].italic != 0;
+        request.face = rows[i].face[0] ? rows[i].face : nullptr;
+        lqrx::text::Font* layer = lqrx::text::OpenFont(request);
         ASSERT_NE(layer, nullptr);
         const auto& m = lqrx::text::Metrics(*layer);
         EXPECT_EQ(font.U16(6), static_cast<unsigned>(m.height - m.descent));
@@ -303,7 +301,7 @@ TEST_F(SoftFont, DownloadMatchesTheFaceRenderedByTheTextLayer) {
             EXPECT_EQ(c.code, code);
             code = code == 32 ? 33 : code + 1;
             EXPECT_BYTES(c.descriptor.substr(0, 6), std::string("\x04\x00\x0e\x01\x00\x00", 6));
-            const RenderedGlyph g = Render(*layer, c.code, m.height - m.descent);
+            const RenderedGlyph g = Render(*layer, static_cast<char16_t>(c.code), m.height - m.descent);
             EXPECT_EQ(c.left, g.left);
             EXPECT_EQ(c.top, g.top);
             EXPECT_EQ(c.width, g.width);
@@ -373,6 +371,42 @@ TEST_F(SoftFont, SpaceAndHighCodesJoinTheFontThroughTheText) {
     EXPECT_EQ(high.characters[94].code, 127);
     EXPECT_EQ(high.characters[95].code, 0xE9);
     EXPECT_EQ(high.characters[96].code, 0xFF);
+}
+
+// A code of the upper half is the glyph of that byte's character (the test
+// runs in a UTF-8 locale, where a lone byte is no character: Windows-1252).
+TEST_F(SoftFont, HighCodesAreTheGlyphsOfTheirCharacters) {
+    const KLogFont face = Face("Liberation Sans", 24);
+    const pcl::SoftFont font = Build(face, "\x80\xA9\xC4\xE9\xFF");
+    ASSERT_EQ(font.error, "");
+    lqrx::text::FontSpec request;
+    request.height = sf::MulDiv(24, 203, 100);
+    request.face = "Liberation Sans";
+    lqrx::text::Font* layer = lqrx::text::OpenFont(request);
+    ASSERT_NE(layer, nullptr);
+    const auto& m = lqrx::text::Metrics(*layer);
+    struct Row {
+        int code;
+        char16_t character;
+    } rows[] = {/* 0 */ {0x80, u'\u20AC'}, /* 1 */ {0xA9, u'\u00A9'}, /* 2 */ {0xC4, u'\u00C4'},
+                /* 3 */ {0xE9, u'\u00E9'}, /* 4 */ {0xFF, u'\u00FF'}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const pcl::Character* c = font.Find(rows[i].code);
+        ASSERT_NE(c, nullptr) << i;
+        const RenderedGlyph g = Render(*layer, rows[i].character, m.height - m.descent);
+        EXPECT_EQ(c->left, g.left) << i;
+        EXPECT_EQ(c->top, g.top) << i;
+        EXPECT_EQ(c->width, g.width) << i;
+        EXPECT_EQ(c->height, g.height) << i;
+        EXPECT_EQ(c->delta_x, g.advance * 4) << i;
+        EXPECT_BYTES(c->bitmap, g.bitmap) << i;
+    }
+    EXPECT_NE(font.Find(0xE9)->bitmap, font.Find(0xFF)->bitmap);
+
+    EXPECT_EQ(lqrx::text::SingleByteToUtf16('A'), u'A');
+    EXPECT_EQ(lqrx::text::SingleByteToUtf16(0x9F), u'\u0178');
+    EXPECT_EQ(lqrx::text::SingleByteToUtf16(0x81), u'\u0081');  // undefined in Windows-1252
+    EXPECT_EQ(lqrx::text::SingleByteToUtf16(0xA0), u'\u00A0');
 }
 
 TEST_F(SoftFont, DownloadGoesAheadOfTheLabelAndTheTextIsAField) {

@@ -115,4 +115,24 @@ void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out) {
     }
 }
 
+// Windows-1252 at 0x80..0x9F; the five bytes it leaves undefined stand for
+// the C1 controls of the same value, as Windows converts them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t SingleByteToUtf16(unsigned char code) {
+    if (code < 0x80) return code;
+    // A single-byte code page of the locale gives the byte its own character.
+    const char byte = static_cast<char>(code);
+    std::u16string one;
+    NarrowToUtf16(&byte, 1, one);
+    if (one.size() == 1 && one[0] != u'\uFFFD') return one[0];
+    // In a multi-byte one (UTF-8 among them) a lone byte is no character:
+    // the byte is read in Windows-1252, whose upper half is Latin-1 from 0xA0.
+    return code < 0xA0 ? kWindows1252High[code - 0x80] : static_cast<char16_t>(code);
+}
+
 }  // namespace lqrx::text

@@ -57,6 +57,12 @@
 //                           locale's character set, UTF-8 when the locale
 //                           names none or is the plain C locale) as UTF-16.
 //                           A byte that does not convert becomes U+FFFD.
+//   text::SingleByteToUtf16(code)
+//                           the character of one byte of a single-byte
+//                           font: the byte in the locale's code page when
+//                           that is a single-byte one, else in Windows-1252
+//                           (a lone byte of UTF-8 or of a double-byte code
+//                           page is no character).
 //   text::ReleaseFonts()    closes every cached face (and FreeType).
 //
 // A line is split into runs of one face, one script and one direction and
@@ -148,6 +154,7 @@ void DrawText(Font& font, const Canvas& canvas, int x, int y, int escapement, co
               std::size_t count, uint32_t colour, const uint32_t* background = nullptr);
 
 void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out);
+char16_t SingleByteToUtf16(unsigned char code);
 
 void ReleaseFonts();
 

@@ -12,7 +12,7 @@ namespace lqrx::softfont {
 
 struct BuildFace::Impl {
     text::Font* font = nullptr;
-    std::u16string character;  // the one-byte string, converted
+    std::u16string character;  // the character of the code being built
 };
 
 BuildFace::BuildFace() = default;
@@ -43,15 +43,14 @@ bool BuildFace::Open(const KLogFont& used) {
 }
 
 BuildFace::Measures BuildFace::Measure(unsigned char code) {
-    const char narrow = static_cast<char>(code);
-    text::NarrowToUtf16(&narrow, 1, impl_->character);
+    impl_->character.assign(1, text::SingleByteToUtf16(code));
     Measures m;
     const text::Extent extent =
         text::MeasureText(*impl_->font, impl_->character.data(), impl_->character.size());
     m.advance = extent.width;
     m.height = extent.height;
     text::AbcWidths abc;
-    if (impl_->character.size() == 1 && text::CharAbcWidths(*impl_->font, impl_->character[0], &abc)) {
+    if (text::CharAbcWidths(*impl_->font, impl_->character[0], &abc)) {
         m.a = abc.a;
         m.c = abc.c;
     }
@@ -61,8 +60,7 @@ BuildFace::Measures BuildFace::Measure(unsigned char code) {
 bool BuildFace::DrawCell(unsigned char code, int x0, int width, int height) {
     raster::Surface surface;
     if (!surface.Create(width, height)) return false;
-    const char narrow = static_cast<char>(code);
-    text::NarrowToUtf16(&narrow, 1, impl_->character);
+    impl_->character.assign(1, text::SingleByteToUtf16(code));
     const text::Canvas canvas{reinterpret_cast<uint32_t*>(surface.data()), surface.width(), surface.height(),
                               static_cast<std::size_t>(surface.width())};
     text::DrawText(*impl_->font, canvas, x0, 0, 0, impl_->character.data(), impl_->character.size(),

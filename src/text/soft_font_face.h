@@ -24,8 +24,9 @@ public:
 
     const FontMetrics& metrics() const { return metrics_; }
 
-    // The one-byte string `code` in the font: its advance width and height
-    // (the text extent), and the character's A and C widths.
+    // The one-byte string `code` in the font (the byte's character of a
+    // single-byte code page, text::SingleByteToUtf16): its advance width and
+    // height (the text extent), and the character's A and C widths.
     struct Measures {
         int advance = 0;
         int height = 0;
