@@ -41,10 +41,10 @@ protected:
     }
     // Width and height of a line as the renderer measures it.
     lqrx::text::Extent Measure(const char16_t* text, int size = 30, int weight = 400) {
-        lqrx::text::FontSpec spec;
-        spec.height = size;
-        spec.weight = weight;
-        lqrx::text::Font* font = lqrx::text::OpenFont(spec);
+        lqrx::text::FontSpec request;
+        request.height = size;
+        request.weight = weight;
+        lqrx::text::Font* font = lqrx::text::OpenFont(request);
         EXPECT_NE(font, nullptr);
         return font ? lqrx::text::MeasureText(*font, text, std::char_traits<char16_t>::length(text))
                     : lqrx::text::Extent{};
@@ -189,9 +189,9 @@ Pbm FromPbm(const std::string& text) {
 }  // namespace golden
 
 TEST_F(TrueType, GoldenImagePerRotation) {
-    lqrx::text::FontSpec spec;
-    spec.height = 24;
-    ASSERT_EQ(lqrx::text::Metrics(*lqrx::text::OpenFont(spec)).family, "Liberation Serif");
+    lqrx::text::FontSpec request;
+    request.height = 24;
+    ASSERT_EQ(lqrx::text::Metrics(*lqrx::text::OpenFont(request)).family, "Liberation Serif");
     const bool update = std::getenv("LQRX_UPDATE_GOLDEN") != nullptr;
     for (int spin = 1; spin <= 4; ++spin) {
         const Graphic g = Render("Label\r\nAg", 24, spin);
@@ -320,12 +320,12 @@ TEST_F(TrueType, ItalicSlantsTheText) {
 
 TEST_F(TrueType, FacesByNameWithFallbacks) {
     auto family = [](const char* face, int weight = 400, bool italic = false) {
-        lqrx::text::FontSpec spec;
-        spec.height = 30;
-        spec.face = face;
-        spec.weight = weight;
-        spec.italic = italic;
-        lqrx::text::Font* font = lqrx::text::OpenFont(spec);
+        lqrx::text::FontSpec request;
+        request.height = 30;
+        request.face = face;
+        request.weight = weight;
+        request.italic = italic;
+        lqrx::text::Font* font = lqrx::text::OpenFont(request);
         return font ? lqrx::text::Metrics(*font).family : std::string("(none)");
     };
     EXPECT_EQ(family(nullptr), "Liberation Serif");
@@ -366,8 +366,8 @@ TEST_F(TrueType, FacesByNameWithFallbacks) {
 // the bidirectional algorithm gives, before it is measured and drawn.
 TEST_F(TrueType, ComplexScriptsAreShapedAndOrdered) {
     auto width = [](const char* face, const char16_t* text) {
-        lqrx::text::FontSpec spec{40, 0, 400, false, false, false, face};
-        lqrx::text::Font* font = lqrx::text::OpenFont(spec);
+        lqrx::text::FontSpec request{40, 0, 400, false, false, false, face};
+        lqrx::text::Font* font = lqrx::text::OpenFont(request);
         EXPECT_NE(font, nullptr) << face;
         return font ? lqrx::text::MeasureText(*font, text, std::char_traits<char16_t>::length(text)).width : 0;
     };
