@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,15 @@ inline std::string Joined(const std::vector<lqrxemu::Note>& notes) {
     return out;
 }
 
-// The text a barcode reader finds in the picture, "" when it finds none.
-inline std::string Read(const lqrxemu::Bitmap& image, ZXing::BarcodeFormat format) {
-    // What has ink, in the middle of a quiet zone (the reader looks for some
-    // symbols from the middle of the picture outwards), black as 0.
+// The smallest rectangle holding all the ink: {x, y, w, h}, all 0 without ink.
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "{" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << "}";
+}
+inline Box InkBox(const lqrxemu::Bitmap& image) {
     int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -76,12 +82,20 @@ inline std::string Read(const lqrxemu::Bitmap& image, ZXing::BarcodeFormat forma
                 x1 = std::max(x1, x);
                 y1 = std::max(y1, y);
             }
-    if (x1 < 0) return "";
-    const int margin = 40, w = x1 - x0 + 1 + 2 * margin, h = y1 - y0 + 1 + 2 * margin;
+    return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The text a barcode reader finds in the picture, "" when it finds none.
+inline std::string Read(const lqrxemu::Bitmap& image, ZXing::BarcodeFormat format) {
+    // What has ink, in the middle of a quiet zone (the reader looks for some
+    // symbols from the middle of the picture outwards), black as 0.
+    const Box ink = InkBox(image);
+    if (ink.w == 0) return "";
+    const int margin = 40, w = ink.w + 2 * margin, h = ink.h + 2 * margin;
     std::vector<uint8_t> lum(std::size_t(w) * h, 255);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            if (image.at(x, y)) lum[std::size_t(y - y0 + margin) * w + x - x0 + margin] = 0;
+    for (int y = ink.y; y < ink.y + ink.h; ++y)
+        for (int x = ink.x; x < ink.x + ink.w; ++x)
+            if (image.at(x, y)) lum[std::size_t(y - ink.y + margin) * w + x - ink.x + margin] = 0;
     ZXing::DecodeHints hints;
     hints.setFormats(format);
     hints.setTryHarder(true);

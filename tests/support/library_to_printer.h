@@ -74,27 +74,6 @@ inline std::string Around(const lqrxemu::Bitmap& image, int x, int y, int w, int
     return Picture(image, x - 1, y - 1, w + 2, h + 2);
 }
 
-// The smallest rectangle holding all the ink: {x, y, w, h}, all 0 without ink.
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const Box&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& out, const Box& b) {
-    return out << "{" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << "}";
-}
-inline Box InkBox(const lqrxemu::Bitmap& image) {
-    int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (image.at(x, y)) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-    return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
 // The part of the picture at (x, y), w by h.
 inline lqrxemu::Bitmap Crop(const lqrxemu::Bitmap& image, int x, int y, int w, int h) {
     lqrxemu::Bitmap part(w, h);
