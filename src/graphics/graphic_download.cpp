@@ -90,6 +90,18 @@ int DownloadScratch(const Export& ex, int argument_code, int mem_mode, std::stri
     return DownloadAndPlaceGraphic(ex, argument_code, mem_mode, 'P', name, scratch.block, scratch.length, x, y);
 }
 
+// The common end of the colour-picture exports, once their own arguments
+// are checked: room and job, the conversion into the scratch buffer, the
+// format letter (looked at only after the conversion), the download.
+template <typename Convert>
+int ConvertAndDownload(const Export& ex, int argument_code, int format_code, char format, int mem_mode,
+                       std::string_view name, int x, int y, Convert convert) {
+    if (!RecordsFit(name) || !Job().HasJob()) return ex.Refuse(argument_code);
+    if (int rc = convert()) return rc;
+    if (!FormatIsBmp(format)) return ex.Refuse(format_code, LQRX_MSG_ARGUMENT, Icon::Error);
+    return DownloadScratch(ex, argument_code, mem_mode, name, x, y);
+}
+
 }  // namespace
 
 }  // namespace lqrx
@@ -142,11 +154,8 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP(int x, int y, int mem_m
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
     if (!ValidPosition(x, y) || !filename || (mem_mode != 1 && mem_mode != 2)) return kColorBmp.Refuse(kArgument);
     const std::string_view name = NameOfColorBmpFile(filename);
-    if (!RecordsFit(name) || !Job().HasJob()) return kColorBmp.Refuse(kArgument);
-    if (int rc = On_ReadBMPFile(filename, 0, 0, 0)) return rc;
-    // The letter is looked at only after the conversion.
-    if (!FormatIsBmp(format)) return kColorBmp.Refuse(LQRX_COLOR_BMP_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
-    return DownloadScratch(kColorBmp, kArgument, mem_mode, name, x, y);
+    return ConvertAndDownload(kColorBmp, kArgument, LQRX_COLOR_BMP_FORMAT, format, mem_mode, name, x, y,
+                              [&] { return On_ReadBMPFile(filename, 0, 0, 0); });
 }
 
 extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWidth, int nHeight, int rotate,
@@ -165,10 +174,8 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWi
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
     if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !filename)
         return kColorBmpEx.Refuse(kArgument);
-    if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpEx.Refuse(kArgument);
-    if (int rc = On_ReadBMPFile(filename, nWidth, nHeight, rotate)) return rc;
-    if (!FormatIsBmp(format)) return kColorBmpEx.Refuse(LQRX_COLOR_BMP_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
-    return DownloadScratch(kColorBmpEx, kArgument, mem_mode, id_name, x, y);
+    return ConvertAndDownload(kColorBmpEx, kArgument, LQRX_COLOR_BMP_FORMAT, format, mem_mode, id_name, x, y,
+                              [&] { return On_ReadBMPFile(filename, nWidth, nHeight, rotate); });
 }
 
 extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, int nWidth, int nHeight, int rotate,
@@ -186,11 +193,8 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, i
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
     if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !hbitmap)
         return kColorBmpHBitmap.Refuse(kArgument);
-    if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpHBitmap.Refuse(kArgument);
-    if (int rc = On_ConvertHBitmapToMonoBmp(hbitmap, nWidth, nHeight, rotate)) return rc;
-    if (!FormatIsBmp(format))
-        return kColorBmpHBitmap.Refuse(LQRX_COLOR_BMP_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
-    return DownloadScratch(kColorBmpHBitmap, kArgument, mem_mode, id_name, x, y);
+    return ConvertAndDownload(kColorBmpHBitmap, kArgument, LQRX_COLOR_BMP_FORMAT, format, mem_mode, id_name, x, y,
+                              [&] { return On_ConvertHBitmapToMonoBmp(hbitmap, nWidth, nHeight, rotate); });
 }
 
 // The one export with C++ linkage: applications bind to its decorated symbol.
@@ -200,10 +204,8 @@ LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_Mem(int x, int y, int nWidth, int 
     if (!ValidPosition(x, y) || nWidth < 0 || nHeight < 0 || !data || !id_name || !*id_name ||
         (mem_mode != 1 && mem_mode != 2))
         return kColorBmpMem.Refuse(kArgument);
-    if (!RecordsFit(id_name) || !Job().HasJob()) return kColorBmpMem.Refuse(kArgument);
-    if (int rc = On_ConvertToMonoBmp(data, nWidth, nHeight, 0)) return rc;
-    if (!FormatIsBmp(format)) return kColorBmpMem.Refuse(LQRX_COLOR_BMP_MEM_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
-    return DownloadScratch(kColorBmpMem, kArgument, mem_mode, id_name, x, y);
+    return ConvertAndDownload(kColorBmpMem, kArgument, LQRX_COLOR_BMP_MEM_FORMAT, format, mem_mode, id_name, x, y,
+                              [&] { return On_ConvertToMonoBmp(data, nWidth, nHeight, 0); });
 }
 
 extern "C" LQRX_API int LQRX_CALL K_Set_BMPSave(int nSave, const char* pstrBMPFName) {
