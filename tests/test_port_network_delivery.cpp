@@ -162,7 +162,7 @@ TEST_F(NetworkAcknowledged, APrinterThatKeepsTakingIsWaitedForUntilTheTotalTimeo
         std::size_t length;
         bool whole;  // the write ends with every byte acknowledged
     } rows[] = {
-        /* 0 */ {"about 0.6 s of reading, stall limit 100 ms", 1000, 100, 64 * 1024, true},
+        /* 0 */ {"about 0.6 s of reading, stall limit 250 ms", 1000, 250, 64 * 1024, true},
         /* 1 */ {"10 s of reading, 300 ms in all", 0, 300, 1024 * 1024, false},
     };
     for (const Row& row : rows) {

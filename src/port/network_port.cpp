@@ -112,7 +112,10 @@ public:
             if (now_acked > acked) moved = true;
             acked = now_acked;
             progress.Update(static_cast<unsigned>(acked - first));
-            if (acked - first == length) return length;
+            if (acked - first == length) {
+                if (err) Drop(false);  // all is there, but the connection is not: the next write opens one
+                return length;
+            }
             if (err) break;
 
             const int64_t now = NowMs();
