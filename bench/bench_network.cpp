@@ -1,13 +1,18 @@
 // Printing over TCP to the loopback printer emulator: 1 000 labels of 2 KB
 // each (labels per second) and one job of 20 MB (bytes per second), through
-// liblqrx and the default port library, through the port library alone, and
-// as a plain send loop of the same bytes for comparison. A round ends when
-// the printer has received everything.
+// liblqrx and the default port library (every write waits until the
+// printer's TCP acknowledged it), through the port library alone, and as a
+// plain send loop of the same bytes for comparison: one that only sends, one
+// that also waits for each acknowledgement as the port does (asking the
+// kernel without sleeping), and one that makes a round trip per label (a
+// status request after each, its answer awaited). A round ends when the
+// printer has received everything.
 #include <benchmark/benchmark.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -26,13 +31,23 @@ constexpr std::size_t kLabelBytes = 2048;
 constexpr std::size_t kLabelFrame = sizeof("\x02L\r\nD11\r\n^01\r\nQ0001\r\nE\r\n") - 1;
 constexpr std::size_t kJobBytes = 20u << 20;
 
+// What the round-trip loop asks after each label, and the answer.
+constexpr char kRequest[] = "\x02" "A";
+constexpr char kAnswer[] = "0";
+
 PrinterEmulator& Printer() {
     static PrinterEmulator printer({.keep_data = false});
     return printer;
 }
 
-void WaitForPrinter(benchmark::State& state, uint64_t total) {
-    if (!PrinterEmulator::WaitUntil([&] { return Printer().BytesReceived() >= total; }, 30000))
+// One that also answers the status request, for the round-trip loop alone.
+PrinterEmulator& AnsweringPrinter() {
+    static PrinterEmulator printer({.keep_data = false, .request = kRequest, .answer = kAnswer});
+    return printer;
+}
+
+void WaitForPrinter(benchmark::State& state, uint64_t total, PrinterEmulator& printer = Printer()) {
+    if (!PrinterEmulator::WaitUntil([&] { return printer.BytesReceived() >= total; }, 30000))
         state.SkipWithError("the printer did not receive everything");
 }
 
@@ -113,19 +128,36 @@ void PortPieces(benchmark::State& state, int count, std::size_t size) {
     Report(state, count > 1 ? count : 0, int64_t(count) * int64_t(size));
 }
 
-// The same with a socket of its own and send() alone.
-void PlainPieces(benchmark::State& state, int count, std::size_t size) {
-    const std::string piece(size, 'p');
+// How a plain send loop ends each piece.
+enum class Then { kNothing, kAcknowledged, kRoundTrip };
+
+uint64_t BytesAcked(int fd) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 ? info.tcpi_bytes_acked : 0;
+}
+
+// The same with a socket of its own and send() alone; kRoundTrip ends each
+// piece with the status request (the last bytes of the piece) and waits for
+// the answer.
+void PlainPieces(benchmark::State& state, int count, std::size_t size, Then then) {
+    std::string piece(size, 'p');
+    if (then == Then::kRoundTrip && size >= 2) {
+        piece[size - 2] = kRequest[0];
+        piece[size - 1] = kRequest[1];
+    }
+    PrinterEmulator& printer = then == Then::kRoundTrip ? AnsweringPrinter() : Printer();
     for (auto _ : state) {
-        const uint64_t before = Printer().BytesReceived();
+        const uint64_t before = printer.BytesReceived();
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(Printer().port()));
+        a.sin_port = htons(static_cast<uint16_t>(printer.port()));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) state.SkipWithError("connect failed");
+        const uint64_t baseline = BytesAcked(fd);
         for (int i = 0; i < count; ++i) {
             for (std::size_t done = 0; done < size;) {
                 ssize_t n = send(fd, piece.data() + done, size - done, MSG_NOSIGNAL);
@@ -135,20 +167,37 @@ void PlainPieces(benchmark::State& state, int count, std::size_t size) {
                 }
                 done += static_cast<std::size_t>(n);
             }
+            if (then == Then::kAcknowledged) {
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (BytesAcked(fd) - baseline < uint64_t(i + 1) * size)
+                    if (std::chrono::steady_clock::now() > give_up) {
+                        state.SkipWithError("not acknowledged");
+                        break;
+                    }
+            } else if (then == Then::kRoundTrip) {
+                char answer;
+                if (recv(fd, &answer, 1, 0) != 1) state.SkipWithError("no answer");
+            }
         }
         close(fd);
-        WaitForPrinter(state, before + uint64_t(count) * size);
+        WaitForPrinter(state, before + uint64_t(count) * size, printer);
     }
     Report(state, count > 1 ? count : 0, int64_t(count) * int64_t(size));
 }
 
 void BM_PortLabels(benchmark::State& state) { PortPieces(state, kLabels, kLabelBytes); }
-void BM_PlainSendLabels(benchmark::State& state) { PlainPieces(state, kLabels, kLabelBytes); }
+void BM_PlainSendLabels(benchmark::State& state) { PlainPieces(state, kLabels, kLabelBytes, Then::kNothing); }
+void BM_PlainAckedLabels(benchmark::State& state) { PlainPieces(state, kLabels, kLabelBytes, Then::kAcknowledged); }
+void BM_PlainRoundTripLabels(benchmark::State& state) { PlainPieces(state, kLabels, kLabelBytes, Then::kRoundTrip); }
 void BM_PortJob(benchmark::State& state) { PortPieces(state, 1, kJobBytes); }
-void BM_PlainSendJob(benchmark::State& state) { PlainPieces(state, 1, kJobBytes); }
+void BM_PlainSendJob(benchmark::State& state) { PlainPieces(state, 1, kJobBytes, Then::kNothing); }
+void BM_PlainAckedJob(benchmark::State& state) { PlainPieces(state, 1, kJobBytes, Then::kAcknowledged); }
 BENCHMARK(BM_PortLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainSendLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainAckedLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRoundTripLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PortJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainSendJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainAckedJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

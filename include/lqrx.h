@@ -336,7 +336,9 @@ LQRX_API int LQRX_CALL K_Set_ProcessDlg(int nShow);
 LQRX_API int LQRX_CALL K_Set_ErrorDlg(int nShow);
 
 /* Sets the port's read total constant (first) and write total constant
-   (second), in milliseconds, for the next open. Initially 0 and 30000. */
+   (second), in milliseconds, for the next open. Initially 0 and 30000. In
+   the default port library the write total constant is also how long a
+   write may make no progress before it fails (see PortSetTimeouts). */
 LQRX_API void LQRX_CALL K_Set_CommTimeout(int first, int second);
 
 /* Writes the two time-outs of K_Set_CommTimeout through first and second,

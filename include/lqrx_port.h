@@ -65,7 +65,12 @@ LQRX_PORT_API void PortClose(void);
 
 /* Writes length bytes. label_number identifies the label (1 for immediate
    data); write_mode 1 is used for parallel ports, 0 for all others.
-   Result: the number of bytes the port took (length when all of them). */
+   Result: the number of bytes the port took (length when all of them).
+   A network printer (selection 13) has taken only what its TCP
+   acknowledged: the write returns once every byte is acknowledged, and
+   otherwise fails with the count acknowledged; the connection is then
+   closed at once (an abortive close, so nothing more of it reaches the
+   printer) and the next write opens a new one. */
 LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length,
                             const unsigned char* bytes, int write_mode);
 
@@ -74,7 +79,16 @@ LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room);
 
 /* Time-outs in milliseconds: read interval, read total per byte, read total
    constant, write total per byte, write total constant. They apply at once,
-   to the open port too. */
+   to the open port too.
+   A write waits at most write total per byte x length + write total
+   constant in all (no limit when both are 0). Within that, a write that
+   makes no progress for the stall limit fails with the count taken so far:
+   the stall limit is the write total constant, 30000 when it is 0 and the
+   per-byte value is not, none when both are 0. Progress is a byte taken by
+   a device, FIFO or serial line, and for a network printer a byte
+   acknowledged by the printer's TCP or taken into the send queue.
+   Connecting to a network printer waits at most the write total constant
+   (30000 when it is 0). */
 LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant,
                                    int write_multiplier, int write_constant);
 

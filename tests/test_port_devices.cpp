@@ -113,6 +113,27 @@ TEST_F(DevicePorts, StalledAndVanishedReaders) {
     port->Close();
 }
 
+// The write multiplier gives a long job a long time in all, but a device
+// that takes nothing for the stall limit (the write constant) ends the write
+// then, with the count it took.
+TEST_F(DevicePorts, ADeviceThatTakesNothingEndsTheWriteAtTheStallLimit) {
+    FifoReader fifo(dir + "/fifo", 4096);
+    ASSERT_TRUE(fifo.ok());
+    ASSERT_EQ(Open(10, fifo.path()), 0);
+    fifo.Stall(true);
+    port->SetTimeouts(0, 0, 0, 1, 150);  // 1 ms a byte: 6.15 s in all
+    const std::string job(6000, 's');
+    auto start = Clock::now();
+    const int taken = Write(job);
+    const long ms = ElapsedMs(start);
+    EXPECT_GE(ms, 140);
+    EXPECT_LT(ms, 1500);
+    EXPECT_EQ(taken, 4096);  // the FIFO's buffer
+    fifo.Stall(false);
+    EXPECT_TRUE(lqrxtest::WaitFor([&] { return fifo.Size() == 4096u; }, 2000));
+    port->Close();
+}
+
 TEST_F(DevicePorts, ARawDeviceAnswers) {
     Pty device;
     ASSERT_TRUE(device.ok());

@@ -39,6 +39,11 @@ Deadline WriteDeadline(const Timeouts& t, unsigned length) {
     return Deadline::In(multiplier * length + constant);
 }
 
+int64_t StallLimitMs(const Timeouts& t) {
+    if (t.write_constant > 0) return t.write_constant;
+    return t.write_multiplier > 0 ? kDefaultWaitMs : -1;
+}
+
 int64_t ReadTotalMs(const Timeouts& t, unsigned room) {
     return NonNegative(t.read_multiplier) * room + NonNegative(t.read_constant);
 }
@@ -104,15 +109,19 @@ SigpipeGuard::~SigpipeGuard() {
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
-unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Deadline& deadline,
-                 Progress& progress, int* err) {
+unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Timeouts& t, Progress& progress,
+                 int* err) {
     SigpipeGuard guard;
+    const Deadline deadline = WriteDeadline(t, length);
+    const int64_t stall = StallLimitMs(t);
+    int64_t last_taken = NowMs();
     unsigned done = 0;
     *err = 0;
     while (done < length) {
         ssize_t n = write(fd, bytes + done, length - done);
         if (n > 0) {
             done += static_cast<unsigned>(n);
+            last_taken = NowMs();
             progress.Update(done);
             continue;
         }
@@ -121,16 +130,25 @@ unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Dead
             *err = errno;
             break;
         }
+        int wait = deadline.PollMs();
+        if (stall >= 0) {
+            const int64_t left = last_taken + stall - NowMs();
+            if (wait < 0 || left < wait) wait = left > 0 ? static_cast<int>(left) : 0;
+        }
         pollfd p{fd, POLLOUT, 0};
-        int ready = poll(&p, 1, deadline.PollMs());
+        int ready = wait == 0 ? 0 : poll(&p, 1, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             *err = errno;
             break;
         }
         if (ready == 0) {
-            *err = ETIMEDOUT;
-            break;
+            // Time is up, or the device took nothing for the stall limit.
+            if (deadline.Passed() || (stall >= 0 && NowMs() - last_taken >= stall)) {
+                *err = ETIMEDOUT;
+                break;
+            }
+            continue;
         }
         if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
             *err = p.revents & POLLNVAL ? EBADF : EPIPE;
@@ -189,7 +207,7 @@ DevicePort::~DevicePort() {
 unsigned DevicePort::Write(const unsigned char* bytes, unsigned length, unsigned short label) {
     Progress progress(settings_, label, length);
     int err = 0;
-    unsigned done = WriteFd(fd_, bytes, length, WriteDeadline(settings_.timeouts, length), progress, &err);
+    unsigned done = WriteFd(fd_, bytes, length, settings_.timeouts, progress, &err);
     if (done < length)
         ReportFailure(settings_, description_, err == ETIMEDOUT ? "write timed out" : "write failed",
                       err == ETIMEDOUT ? 0 : err);

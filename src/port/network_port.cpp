@@ -2,13 +2,19 @@
 // when no port is given; IPv6 addresses as "[::1]:9100" or bare "::1"; "#N"
 // is printer N of the network printer list).
 //
-// Connect waits at most the write total constant (30 s when it is 0); a
-// write waits for the printer at most multiplier x length + constant ms.
-// When the printer stalls, drops the connection or resets it, the write
-// returns the bytes the printer's TCP acknowledged, never more, and the
-// connection is given up: what was not sent is thrown away (an abortive
-// close), and the next write opens a new connection first, so that the job
-// the library kept goes out whole on a clean connection.
+// A write counts only what the printer's TCP acknowledged: the bytes are
+// handed to the kernel, and the write returns once the printer has
+// acknowledged all of them (tcpi_bytes_acked of TCP_INFO, counted from the
+// connect; SIOCOUTQ where the kernel lacks it). It waits at most multiplier
+// x length + constant ms in all, and fails sooner when neither an
+// acknowledgement nor room in the send queue came for the stall limit (the
+// write constant; see StallLimitMs). When the printer stalls, drops the
+// connection or resets it, the write returns the bytes of this write the
+// printer acknowledged, never more, and the connection is given up at once
+// with an abortive close, so that nothing not acknowledged reaches the
+// printer later on it; the next write opens a new connection first, and the
+// job the library kept goes out whole on it. Connecting waits at most the
+// write constant (kDefaultWaitMs when it is 0).
 #include <fcntl.h>
 #include <linux/tcp.h>
 #include <netdb.h>
@@ -16,10 +22,12 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <linux/sockios.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -33,81 +41,129 @@ namespace lqrxport {
 
 namespace {
 
-constexpr int kDefaultConnectMs = 30000;
+// How a write waits for the acknowledgement of its last bytes: it asks the
+// kernel again and again for up to kSpinNs (on the loopback interface or a
+// fast local network the acknowledgement comes within that, and a sleeping
+// thread would take longer to wake than it takes to come), then sleeps
+// between checks, kFirstCheckNs first and twice as long each time up to
+// kLastCheckNs; a reset or close wakes it at once. On a slow link a write so
+// oversleeps the acknowledgement by at most about the time it had already
+// waited, or kLastCheckNs.
+constexpr int64_t kSpinNs = 50 * 1000;
+constexpr long kFirstCheckNs = 50 * 1000;
+constexpr long kLastCheckNs = 2 * 1000 * 1000;
 
-// Bytes the peer's TCP acknowledged since `baseline`, or -1 when the kernel
-// cannot tell.
-int64_t BytesAcked(int fd) {
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
-        size >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
-        return static_cast<int64_t>(info.tcpi_bytes_acked);
-    return -1;
+int64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
+
+// tcpi_state of a connection whose send queue still means something
+// (TCP_ESTABLISHED and TCP_CLOSE_WAIT of the kernel's tcp_states.h).
+constexpr unsigned char kEstablished = 1, kCloseWait = 8;
 
 int ConnectTo(const std::string& text, const Settings& settings, int* error);
 
 class NetworkPort final : public Port {
 public:
     NetworkPort(int fd, std::string text, const Settings& settings)
-        : fd_(fd), text_(std::move(text)), description_("network printer " + text_), settings_(settings) {
-        baseline_ = BytesAcked(fd_);
+        : text_(std::move(text)), description_("network printer " + text_), settings_(settings) {
+        Start(fd);
     }
 
-    ~NetworkPort() override { Drop(); }
+    ~NetworkPort() override { Drop(false); }
 
     unsigned Write(const unsigned char* bytes, unsigned length, unsigned short label) override {
-        if (failed_) {
-            Drop();
+        if (fd_ < 0) {
             int error = 0;
-            fd_ = ConnectTo(text_, settings_, &error);
-            if (fd_ < 0) return 0;
-            failed_ = false;
-            accepted_ = 0;
-            baseline_ = BytesAcked(fd_);
+            int fd = ConnectTo(text_, settings_, &error);
+            if (fd < 0) return 0;
+            Start(fd);
         }
         Progress progress(settings_, label, length);
         const Deadline deadline = WriteDeadline(settings_.timeouts, length);
-        unsigned done = 0;
+        const int64_t stall = StallLimitMs(settings_.timeouts);
+        // Every earlier write on this connection was acknowledged whole.
+        const uint64_t first = sent_;
+        unsigned handed = 0;
+        uint64_t acked = Acked();
+        int64_t last_progress = NowMs();
+        long interval = kFirstCheckNs;
+        int64_t spin_until = -1;  // set once every byte is handed over
+        short watch = POLLRDHUP;
         int err = 0;
-        while (done < length) {
-            ssize_t n = send(fd_, bytes + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                done += static_cast<unsigned>(n);
-                accepted_ += static_cast<uint64_t>(n);
-                progress.Update(done);
-                continue;
+        for (;;) {
+            bool moved = false;
+            while (handed < length && !err) {
+                ssize_t n = send(fd_, bytes + handed, length - handed, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    handed += static_cast<unsigned>(n);
+                    sent_ += static_cast<uint64_t>(n);
+                    moved = true;
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) err = n == 0 ? EPIPE : errno;
+                    break;
+                }
             }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const uint64_t now_acked = Acked();
+            if (now_acked > acked) moved = true;
+            acked = now_acked;
+            progress.Update(static_cast<unsigned>(acked - first));
+            if (acked - first == length) {
+                if (err) Drop(false);  // all is there, but the connection is not: the next write opens one
+                return length;
+            }
+            if (err) break;
+
+            const int64_t now = NowMs();
+            if (moved) {
+                last_progress = now;
+                interval = kFirstCheckNs;
+            }
+            int64_t left = deadline.bounded() ? deadline.PollMs() : -1;
+            if (stall >= 0) {
+                const int64_t quiet = last_progress + stall - now;
+                if (left < 0 || quiet < left) left = quiet > 0 ? quiet : 0;
+            }
+            if (left == 0) {
+                err = ETIMEDOUT;
+                break;
+            }
+            if (handed == length) {
+                if (spin_until < 0) spin_until = NowNs() + kSpinNs;
+                if (NowNs() < spin_until) continue;
+            }
+            long wait = interval;
+            if (left > 0 && left * 1000000 < wait) wait = static_cast<long>(left * 1000000);
+            interval = std::min(interval * 2, kLastCheckNs);
+            timespec ts{0, wait};
+            pollfd p{fd_, static_cast<short>(watch | (handed < length ? POLLOUT : 0)), 0};
+            int ready = ppoll(&p, 1, &ts, nullptr);
+            if (ready < 0 && errno != EINTR) {
                 err = errno;
                 break;
             }
-            pollfd p{fd_, POLLOUT, 0};
-            int ready = poll(&p, 1, deadline.PollMs());
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) {
-                err = ready == 0 ? ETIMEDOUT : errno;
-                break;
-            }
-        }
-        if (!err) {
-            // A printer that reset or closed the connection while the bytes
-            // went into the send buffer has not taken them.
-            pollfd p{fd_, POLLRDHUP, 0};
-            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP))) {
+            if (ready <= 0) continue;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                // Reset, or closed both ways: what was acknowledged is read
+                // once more, and the rest is lost.
                 int so_error = 0;
                 socklen_t size = sizeof so_error;
                 getsockopt(fd_, SOL_SOCKET, SO_ERROR, &so_error, &size);
                 err = so_error ? so_error : EPIPE;
+                continue;
             }
+            // A printer that closed its side may still take what is on the
+            // way (then it acknowledges), or answers it with a reset.
+            if (p.revents & POLLRDHUP) watch = 0;
         }
-        if (!err) return done;
-        failed_ = true;
-        unsigned delivered = Delivered(done);
+        const unsigned delivered = static_cast<unsigned>(acked - first);
+        Drop(true);
         ReportFailure(settings_, description_,
-                      err == ETIMEDOUT ? "write timed out: the printer takes no more" : "write failed",
+                      err == ETIMEDOUT ? "write timed out: the printer acknowledges no more" : "write failed",
                       err == ETIMEDOUT ? 0 : err);
         return delivered;
     }
@@ -117,10 +173,22 @@ public:
     }
 
 private:
-    void Drop() {
+    void Start(int fd) {
+        fd_ = fd;
+        sent_ = 0;
+        acked_ = 0;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        counted_ = getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+                   size >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked;
+        baseline_ = counted_ ? info.tcpi_bytes_acked : 0;
+    }
+
+    // Closes the connection; `abort`: at once, throwing away what the
+    // printer has not acknowledged, so that it never gets it later.
+    void Drop(bool abort) {
         if (fd_ < 0) return;
-        if (failed_) {
-            // Abortive close: what the printer did not take is not sent later.
+        if (abort) {
             linger off{1, 0};
             setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
         }
@@ -128,29 +196,35 @@ private:
         fd_ = -1;
     }
 
-    // Of the `done` bytes this write handed to the kernel, those the printer
-    // acknowledged: everything handed over on this connection that is not
-    // acknowledged yet belongs to the end of this write.
-    unsigned Delivered(unsigned done) {
-        int64_t acked = BytesAcked(fd_);
-        uint64_t unacked;
-        if (acked >= 0 && baseline_ >= 0) {
-            uint64_t since = static_cast<uint64_t>(acked - baseline_);
-            unacked = accepted_ > since ? accepted_ - since : 0;
-        } else {
+    // Bytes handed over on this connection that the printer's TCP
+    // acknowledged; never more than were handed over, and never less than
+    // last time.
+    uint64_t Acked() {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return acked_;
+        uint64_t now = acked_;
+        if (counted_) {
+            now = info.tcpi_bytes_acked - baseline_;
+        } else if (info.tcpi_state == kEstablished || info.tcpi_state == kCloseWait) {
+            // Without the count, the send queue tells what is not
+            // acknowledged yet; after a reset it is emptied and tells nothing.
             int queued = 0;
-            unacked = ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<uint64_t>(queued) : done;
+            if (ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued >= 0 && static_cast<uint64_t>(queued) <= sent_)
+                now = sent_ - static_cast<uint64_t>(queued);
         }
-        return unacked >= done ? 0 : done - static_cast<unsigned>(unacked);
+        acked_ = std::clamp(now, acked_, sent_);
+        return acked_;
     }
 
-    int fd_;
+    int fd_ = -1;
     std::string text_;
     std::string description_;
     const Settings& settings_;
-    int64_t baseline_ = -1;
-    uint64_t accepted_ = 0;
-    bool failed_ = false;
+    bool counted_ = false;    // the kernel counts acknowledged bytes
+    uint64_t baseline_ = 0;   // its count right after the connect
+    uint64_t sent_ = 0;       // bytes handed over on this connection
+    uint64_t acked_ = 0;      // of those, acknowledged
 };
 
 // A connected socket to one of the addresses, or -1 with *err.
@@ -214,7 +288,7 @@ int ConnectTo(const std::string& text, const Settings& settings, int* error) {
     }
     const int constant = settings.timeouts.write_constant;
     int err = 0;
-    int fd = Connect(list, Deadline::In(constant > 0 ? constant : kDefaultConnectMs), &err);
+    int fd = Connect(list, Deadline::In(constant > 0 ? constant : kDefaultWaitMs), &err);
     freeaddrinfo(list);
     if (fd < 0) {
         ReportFailure(settings, description, "cannot connect", err);

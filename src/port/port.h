@@ -75,9 +75,17 @@ private:
     bool bounded_ = false;
 };
 
+// What a write constant of 0 stands for where a wait needs a bound of its
+// own: connecting to a network printer, and the stall limit below.
+constexpr int64_t kDefaultWaitMs = 30000;
+
 // The write time-out of `length` bytes: multiplier x length + constant
 // milliseconds; none when both are 0.
 Deadline WriteDeadline(const Timeouts& t, unsigned length);
+// How long a write may go without progress before it fails: the write
+// constant; kDefaultWaitMs when only the multiplier is set; -1 (no limit of
+// its own) when both are 0.
+int64_t StallLimitMs(const Timeouts& t);
 // The read time-out of `room` bytes, likewise; 0 (no wait) when both are 0.
 int64_t ReadTotalMs(const Timeouts& t, unsigned room);
 
@@ -128,11 +136,12 @@ private:
 };
 
 // Writes to a descriptor opened non-blocking, waiting for room until the
-// deadline; SIGPIPE of a pipe without reader is kept from the process.
-// Returns the bytes written; *err is the errno of a failure (ETIMEDOUT for
-// the deadline), 0 when all went.
-unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Deadline& deadline,
-                 Progress& progress, int* err);
+// write time-out of `length` bytes, and no longer than the stall limit
+// without taking a byte; SIGPIPE of a pipe without reader is kept from the
+// process. Returns the bytes written; *err is the errno of a failure
+// (ETIMEDOUT for the time-out or the stall limit), 0 when all went.
+unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Timeouts& t, Progress& progress,
+                 int* err);
 // Reads what comes within the read time-outs (see lqrx_port.h).
 unsigned ReadFd(int fd, unsigned char* buffer, unsigned room, const Timeouts& t);
 

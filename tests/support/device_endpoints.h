@@ -32,9 +32,14 @@ bool WaitFor(F done, int ms) {
 // A FIFO at `path` and a thread that reads it.
 class FifoReader {
 public:
-    explicit FifoReader(std::string path) : path_(std::move(path)) {
+    // capacity: the FIFO's buffer in bytes (F_SETPIPE_SZ; 0: the kernel's).
+    explicit FifoReader(std::string path, int capacity = 0) : path_(std::move(path)) {
         if (mkfifo(path_.c_str(), 0600) != 0) return;
         fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0 && capacity > 0 && fcntl(fd_, F_SETPIPE_SZ, capacity) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
         if (fd_ >= 0) thread_ = std::thread([this] { Serve(); });
     }
     ~FifoReader() { Stop(); }

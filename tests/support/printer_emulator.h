@@ -1,8 +1,10 @@
 // A network printer for the tests and benchmarks: a raw TCP listener on
 // 127.0.0.1 or ::1 (a free port chosen by the kernel) that keeps what each
-// connection sends, answers a status request, and on demand closes after N
-// bytes, stalls, reads slowly, or refuses connections. One thread serves one
-// connection at a time; every wait is bounded and Stop() ends it.
+// connection sends, answers a status request, and on demand closes or
+// resets after N bytes, stalls (at once or after N bytes of each
+// connection), reads slowly, leaves connections in the listener's backlog,
+// or refuses them. One thread serves one connection at a time; every wait is
+// bounded and Stop() ends it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +31,8 @@ public:
         int receive_buffer = 0;          // SO_RCVBUF of the connections (0: the kernel's)
         long close_after = -1;           // close a connection after this many bytes (-1 never)
         int close_connections = 0;       // the first this many connections close after close_after
+        bool reset = false;              // ...with a reset (SO_LINGER 0) instead of a close
+        long stall_after = -1;           // stop reading each connection after this many bytes, until Recover()
         bool keep_data = true;           // false: count the bytes only (benchmarks)
         std::string request = {};        // a status request...
         std::string answer = {};         // ...and what it is answered with
@@ -37,6 +42,7 @@ public:
 
     explicit PrinterEmulator(Options options) : options_(std::move(options)) {
         paused_accept_ = !options_.accept;
+        stall_after_ = options_.stall_after;
         listener_ = socket(options_.ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -79,6 +85,12 @@ public:
     // Reads at most `bytes` every 10 ms (0: as fast as it can).
     void Throttle(long bytes) { throttle_ = bytes; }
     void PauseAccept(bool on) { paused_accept_ = on; }
+    // Reads and accepts again: ends Stall, PauseAccept and stall_after.
+    void Recover() {
+        stall_after_ = -1;
+        stalled_ = false;
+        paused_accept_ = false;
+    }
 
     // Refuses every later connection: the listener is closed.
     void Refuse() {
@@ -103,6 +115,26 @@ public:
         std::string all;
         for (const std::string& c : connections_) all += c;
         return all;
+    }
+    // The complete labels of every connection, in order: each runs from the
+    // end of the one before (or the start of its connection) through the
+    // "E\r\n" that ends a label begun with "\x02L\r\n". What a connection
+    // ends with short of that is not a label.
+    std::vector<std::string> CompleteLabels() {
+        static constexpr std::string_view kStart = "\x02L\r\n", kEnd = "E\r\n";
+        std::vector<std::string> labels;
+        for (const std::string& c : Connections()) {
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t start = c.find(kStart, from);
+                if (start == std::string::npos) break;
+                const std::size_t end = c.find(kEnd, start + kStart.size());
+                if (end == std::string::npos) break;
+                labels.push_back(c.substr(from, end + kEnd.size() - from));
+                from = end + kEnd.size();
+            }
+        }
+        return labels;
     }
     uint64_t BytesReceived() const { return bytes_; }
     int Accepted() const { return accepted_; }
@@ -146,7 +178,8 @@ private:
             std::string pending;  // looked through for the status request
             while (!stop_ && !refuse_) {
                 if (closes && taken >= options_.close_after) break;
-                if (stalled_) {
+                const long stall_after = stall_after_;
+                if (stalled_ || (stall_after >= 0 && taken >= stall_after)) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     continue;
                 }
@@ -154,6 +187,7 @@ private:
                 if (poll(&c, 1, 20) <= 0) continue;
                 long want = static_cast<long>(buffer.size());
                 if (closes && options_.close_after - taken < want) want = options_.close_after - taken;
+                if (stall_after >= 0 && stall_after - taken < want) want = stall_after - taken;
                 if (throttle_ > 0 && throttle_ < want) want = throttle_;
                 ssize_t n = recv(fd, buffer.data(), static_cast<std::size_t>(want), 0);
                 if (n <= 0) break;
@@ -175,6 +209,10 @@ private:
                 }
                 if (throttle_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+            if (closes && options_.reset) {
+                linger abort{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
             close(fd);
             ++closed_;
         }
@@ -187,7 +225,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> connections_;
     std::atomic<bool> stop_{false}, stalled_{false}, refuse_{false}, listener_closed_{false}, paused_accept_{false};
-    std::atomic<long> throttle_{0};
+    std::atomic<long> throttle_{0}, stall_after_{-1};
     std::atomic<uint64_t> bytes_{0};
     std::atomic<int> accepted_{0}, closed_{0};
 };
