@@ -57,7 +57,7 @@ enum LqrxStatus {
     LQRX_OK = 0,
 
     /* K_Print_Out, K_Print_Form, K_WriteData: the port took fewer bytes than
-       were sent. The job is kept and goes out with the next print. */
+       were sent. A label is kept and goes out ahead of the next print's. */
     LQRX_SHORT_WRITE = 1000,
 
     /* K_Bar2d_Maxi, K_Bar2d_Maxi_Ori */
@@ -360,7 +360,10 @@ LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nPa
    fields, trailer) in one write. width 1..2 and height 1..3 go to the size
    record, copies 1..9999 and amount 1..99 to the quantity and amount
    records. Result: 0; 1000 when the port took less than the whole job (the
-   job is kept and sent again by the next print); 2301 (message 101) for a
+   label stays in the job with every earlier label the port did not take
+   whole, the next label starts empty, and the next print sends them ahead
+   of its own label; a print that repeats this one with nothing placed,
+   set or queued since sends the kept job alone); 2301 (message 101) for a
    value out of range, without an open job, or when the size record does not
    fit the label header; 3070 when memory runs out (nothing changes). */
 LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount);
@@ -525,8 +528,8 @@ LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, i
    form_name (";," is a comma inside a name), with the fields of the current
    label, and sends the job at once. width and height (1 and up) form the
    size record, copies 1..9999 and amount 1..99 the quantity and amount
-   records. Result: 0; 1000 when the port took less than the whole job (it is
-   kept for the next print); 2281 (message 101) for a value out of range, a
+   records. Result: 0; 1000 when the port took less than the whole job (the
+   label is kept as with K_Print_Out); 2281 (message 101) for a value out of range, a
    null or empty form_name, no job, or recall lines that do not fit the label
    header; 2282
    (message 105) when a comma that ends a name is followed by another comma;

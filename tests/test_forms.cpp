@@ -221,7 +221,8 @@ TEST_F(Forms, ShortWriteKeepsTheJob) {
     EXPECT_TRUE(messages.empty());
     const std::string first = "\x02L\r\nrF\r\nD11\r\n121100000200010ABC\r\n^01\r\nQ0001\r\nE\r\n";
     EXPECT_EQ(Job().JobBuffer.length, first.size());
-    EXPECT_EQ(Job().FieldBuffer.length, 20u);
+    // The label is in the job now; the next one starts without its fields.
+    EXPECT_EQ(Job().FieldBuffer.length, 0u);
 }
 
 TEST_F(Forms, StoredGraphics) {

@@ -217,8 +217,8 @@ TEST_F(NetworkJob, AFailedLabelIsKeptAndDeliveredByTheNextPrint) {
     ASSERT_TRUE(PrinterEmulator::WaitUntil([&] { return printer.Closed() == 2; }, 2000));
     ASSERT_EQ(printer.Connections().size(), 2u);
     EXPECT_BYTES(printer.Connections()[0], "");
-    EXPECT_BYTES(printer.Connections()[1], std::string(lqrxtest::kEmptyLabel) +
-                                               "\x02L\r\nD11\r\nD11\r\n^01\r\nQ0001\r\nE\r\n");
+    // The print repeats the failed one: the kept label goes out alone, once.
+    EXPECT_BYTES(printer.Connections()[1], lqrxtest::kEmptyLabel);
     K_Set_ErrorDlg(1);
 }
 

@@ -99,9 +99,10 @@ TEST_F(Printing, HeaderLinesComeBeforeTheSizeRecordAndFieldsAfterIt) {
     EXPECT_BYTES(PrintLabel(), "\x02L\r\nH10\r\nA2\r\nD11\r\n121100000200010ABC\r\n^01\r\nQ0001\r\nE\r\n");
 }
 
-// A short write keeps the job, and a later print sends it again followed by
-// a second header, the fields and a new trailer.
-TEST_F(Printing, ShortWriteKeepsTheJobForTheNextPrint) {
+// A short write keeps the label in the job; the next label starts empty and
+// goes out behind it, so that each label reaches the printer once and with
+// its own fields only.
+TEST_F(Printing, ShortWriteKeepsTheLabelForTheNextPrint) {
     K_WriteData(0, Bytes("pre"), 3);
     lqrx::Line field;
     field.Put("F\r\n");
@@ -110,13 +111,79 @@ TEST_F(Printing, ShortWriteKeepsTheJobForTheNextPrint) {
     EXPECT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
     EXPECT_TRUE(messages.empty());
     const std::string first = "pre\x02L\r\nD11\r\nF\r\n^01\r\nQ0001\r\nE\r\n";
-    EXPECT_EQ(Job().JobBuffer.length, first.size());
+    EXPECT_BYTES(std::string(reinterpret_cast<const char*>(Job().JobBuffer.block), Job().JobBuffer.length), first);
+    EXPECT_EQ(Job().FieldBuffer.length, 0u);
+    EXPECT_EQ(Job().LabelHeader.length, 4u);
 
+    lqrx::Line second;
+    second.Put("G\r\n");
+    ASSERT_TRUE(lqrx::AppendToFields(second.size()));
     EXPECT_EQ(K_Print_Out(2, 1, 3, 1), 0);
-    EXPECT_BYTES(recport::Writes().back().bytes,
-                 first + "\x02L\r\nD11\r\nD21\r\nF\r\n^01\r\nQ0003\r\nE\r\n");
+    EXPECT_BYTES(recport::Writes().back().bytes, first + "\x02L\r\nD21\r\nG\r\n^01\r\nQ0003\r\nE\r\n");
     EXPECT_EQ(recport::Writes().back().label, 2);
     EXPECT_BYTES(PrintLabel(), kEmptyLabel);
+}
+
+// After a short write, a print that repeats the failed one with nothing new
+// sends the kept job alone; any difference (its values, a form, a setting,
+// queued data) is a label of its own behind the kept one.
+TEST_F(Printing, APrintThatRepeatsTheKeptOneSendsItAlone) {
+    const std::string kept = "\x02L\r\nD11\r\nF\r\n^01\r\nQ0001\r\nE\r\n";
+    struct Row {
+        const char* what;
+        void (*between)();
+        int (*print)();
+        std::string label;  // what goes out behind the kept label
+    } rows[] = {
+        /* 0 */ {"the same print", [] {}, [] { return K_Print_Out(1, 1, 1, 1); }, ""},
+        /* 1 */
+        {"other copies", [] {}, [] { return K_Print_Out(1, 1, 2, 1); }, "\x02L\r\nD11\r\n^01\r\nQ0002\r\nE\r\n"},
+        /* 2 */
+        {"a form", [] {}, [] { return K_Print_Form(1, 1, 1, 1, "F"); }, "\x02L\r\nrF\r\nD11\r\n^01\r\nQ0001\r\nE\r\n"},
+        /* 3 */
+        {"a setting", [] { K_Set_Darkness(10); }, [] { return K_Print_Out(1, 1, 1, 1); },
+         "\x02L\r\nH10\r\nD11\r\n^01\r\nQ0001\r\nE\r\n"},
+        /* 4 */
+        {"queued data", [] { K_WriteData(0, Bytes("q"), 1); }, [] { return K_Print_Out(1, 1, 1, 1); },
+         "q\x02L\r\nD11\r\n^01\r\nQ0001\r\nE\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        lqrx::Line field;
+        field.Put("F\r\n");
+        ASSERT_TRUE(lqrx::AppendToFields(field.size()));
+        recport::LimitNextWrite(5);
+        ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
+        row.between();
+        EXPECT_EQ(row.print(), 0);
+        EXPECT_BYTES(recport::Writes().back().bytes, kept + row.label);
+        EXPECT_EQ(Job().JobBuffer.length, 0u);
+    }
+}
+
+// Labels the port took whole before it stopped leave the job: only what
+// did not arrive goes out again.
+TEST_F(Printing, LabelsThePortTookWholeAreNotSentAgain) {
+    auto label = [](const char* field) {
+        return "\x02L\r\nD11\r\n" + std::string(field) + "\r\n^01\r\nQ0001\r\nE\r\n";
+    };
+    auto place = [](const char* field) {
+        lqrx::Line line;
+        line.Put(field).Crlf();
+        ASSERT_TRUE(lqrx::AppendToFields(line.size()));
+    };
+    place("A");
+    recport::LimitNextWrite(0);
+    ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
+    place("B");
+    // A arrives whole, B in part.
+    recport::LimitNextWrite(static_cast<long>(label("A").size()) + 3);
+    ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
+    EXPECT_BYTES(std::string(reinterpret_cast<const char*>(Job().JobBuffer.block), Job().JobBuffer.length),
+                 label("B"));
+    place("C");
+    ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+    EXPECT_BYTES(recport::Writes().back().bytes, label("B") + label("C"));
 }
 
 // Without memory for the label, nothing is sent and nothing changes.

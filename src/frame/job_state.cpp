@@ -50,6 +50,34 @@ void GrowBuffer::release() {
     reserved = 0;
 }
 
+bool KeptLabels::Add(uint32_t end) {
+    if (count == room) {
+        const uint32_t more = room ? room * 2 : 8;
+        if (more < room || more > UINT32_MAX / sizeof *ends) return false;
+        auto* grown = static_cast<uint32_t*>(Reallocate(ends, std::size_t{more} * sizeof *ends));
+        if (!grown) return false;
+        ends = grown;
+        room = more;
+    }
+    ends[count++] = end;
+    return true;
+}
+
+void KeptLabels::Shift(uint32_t n) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (ends[i] > n) ends[kept++] = ends[i] - n;
+    count = kept;
+}
+
+void KeptLabels::release() {
+    Deallocate(ends);
+    ends = nullptr;
+    count = 0;
+    room = 0;
+    closing_length = 0;
+}
+
 bool FixedBuffer::allocate(uint32_t size) {
     release();
     block = static_cast<unsigned char*>(Allocate(size));
@@ -151,6 +179,7 @@ void JobReset() {
     j.PrinterDCSupplied = 0;
     j.BmpSaveSwitch = 0;
     j.LabelCounter = 0;
+    j.Kept.release();
     j.JobBuffer.release();
     j.ScratchBuffer.release();
     j.FieldBuffer.length = 0;
@@ -158,6 +187,7 @@ void JobReset() {
 
 void ReleaseJob() {
     JobState& j = g_job;
+    j.Kept.release();
     j.JobBuffer.release();
     j.ScratchBuffer.release();
     j.FieldBuffer.release();

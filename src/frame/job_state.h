@@ -44,6 +44,26 @@ struct CutRecordText {
     char text[12] = {};
 };
 
+// Labels that were closed but that the port did not take whole. They lead
+// the JobBuffer, in order, and go out ahead of the next label.
+struct KeptLabels {
+    uint32_t* ends = nullptr;  // JobBuffer offsets one past each kept label, ascending
+    uint32_t count = 0;
+    uint32_t room = 0;
+    // How the last kept label was closed (lead, size record and trailer), so
+    // that a print that only repeats it sends the kept job instead of a
+    // second, empty label.
+    char closing[LQRX_LINE_BUFFER_SIZE + 64] = {};
+    uint32_t closing_length = 0;
+
+    // Records a kept label ending at `end`; false (nothing recorded) when no
+    // memory is left for the record.
+    bool Add(uint32_t end);
+    // The first `n` bytes of the job went out: offsets move down by n.
+    void Shift(uint32_t n);
+    void release();
+};
+
 struct JobState {
     // Process-wide settings: set once when the library is loaded.
     int ErrorDialogSwitch = 1;
@@ -75,6 +95,7 @@ struct JobState {
     FixedBuffer FieldBuffer;
     GrowBuffer JobBuffer;
     GrowBuffer ScratchBuffer;
+    KeptLabels Kept;
 
     // 1 for parallel ports (selections 1 to 3), 0 for all others.
     int WriteMode() const { return PortSelection >= 1 && PortSelection <= 3 ? 1 : 0; }

@@ -1,6 +1,8 @@
 // Printing the label, and raw data to and from the printer.
 #include "frame/printing.h"
 
+#include <cstring>
+
 #include "frame/export.h"
 #include "platform/platform.h"
 #include "platform/port_library.h"
@@ -37,6 +39,42 @@ int LabelWrite(uint16_t label, const unsigned char* bytes, uint32_t length) {
     const port::Api* api = port::Get();
     return api ? api->Write(label, length, bytes, Job().WriteMode()) : 0;
 }
+
+// A print that only repeats the last one that did not go through: nothing
+// was queued, placed or set since, and it closes its label the same way.
+bool RepeatsKeptLabel(const JobState& job, std::string_view line, std::string_view trailer) {
+    const KeptLabels& kept = job.Kept;
+    if (kept.count == 0 || kept.closing_length == 0 || kept.ends[kept.count - 1] != job.JobBuffer.length ||
+        job.FieldBuffer.length != 0 || job.LabelHeader.length != sizeof kLabelStart - 1)
+        return false;
+    const std::string_view closing(kept.closing, kept.closing_length);
+    return closing.size() == line.size() + trailer.size() && closing.substr(0, line.size()) == line &&
+           closing.substr(line.size()) == trailer;
+}
+
+// After a write of the job: 0 when the port took all of it. Otherwise 1000,
+// and the labels the port took whole leave the job, so that the next print
+// sends only what did not arrive, each label once.
+int Delivered(JobState& job, int written) {
+    GrowBuffer& buffer = job.JobBuffer;
+    KeptLabels& kept = job.Kept;
+    if (written >= 0 && static_cast<uint32_t>(written) == buffer.length) {
+        buffer.length = 0;
+        kept.count = 0;
+        kept.closing_length = 0;
+        return LQRX_OK;
+    }
+    // (A count past what was given says nothing: then everything stays.)
+    const uint32_t count = written > 0 && static_cast<uint32_t>(written) < buffer.length ? static_cast<uint32_t>(written) : 0;
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < kept.count && kept.ends[i] <= count; ++i) taken = kept.ends[i];
+    if (taken > 0) {
+        std::memmove(buffer.block, buffer.block + taken, buffer.length - taken);
+        buffer.length -= taken;
+        kept.Shift(taken);
+    }
+    return LQRX_SHORT_WRITE;
+}
 }  // namespace
 
 namespace lqrx {
@@ -49,6 +87,14 @@ int CloseLabel(int width, int height, int copies, int amount, std::string_view l
 
     char trailer[40];
     const uint32_t trailer_length = ComposeTrailer(trailer, copies, amount);
+    KeptLabels& kept = job.Kept;
+    if (RepeatsKeptLabel(job, line.view(), {trailer, trailer_length})) {
+        // The print that did not go through, called again with nothing new:
+        // the kept job goes out as it is, without an empty label behind it.
+        ++job.LabelCounter;
+        return Delivered(job, LabelWrite(job.LabelCounter, job.JobBuffer.block, job.JobBuffer.length));
+    }
+
     // Room for the whole label is made at once, so that a lack of memory
     // leaves the job as it was instead of sending a label with parts missing.
     const uint64_t label_length =
@@ -57,19 +103,28 @@ int CloseLabel(int width, int height, int copies, int amount, std::string_view l
         return ReportNoBufferMemory();
     if (int rc = On_WriteToBuffer(job.JobBuffer, static_cast<uint32_t>(label_length))) return rc;
 
+    // The closing is kept aside before the header takes the size record
+    // (the LineBuffer is the line's storage and is reused).
+    uint32_t closing_length = 0;
+    if (line.size() + trailer_length <= sizeof kept.closing) {
+        std::memcpy(kept.closing, line.data(), line.size());
+        std::memcpy(kept.closing + line.size(), trailer, trailer_length);
+        closing_length = line.size() + trailer_length;
+    }
     (void)AppendToHeader(line.size());
     AppendToJob(job.LabelHeader.block, job.LabelHeader.length);
     AppendToJob(job.FieldBuffer.block, job.FieldBuffer.length);
     AppendToJob(trailer, trailer_length);
 
-    ++job.LabelCounter;
-    const int written = LabelWrite(job.LabelCounter, job.JobBuffer.block, job.JobBuffer.length);
-    if (written < 0 || static_cast<uint32_t>(written) != job.JobBuffer.length) return LQRX_SHORT_WRITE;
-
-    job.JobBuffer.length = 0;
+    // The label is in the job now, whether or not the port takes it: the
+    // next label starts empty.
     job.FieldBuffer.length = 0;
     ReseedLabelHeader();
-    return LQRX_OK;
+    const bool recorded = kept.Add(job.JobBuffer.length);
+    kept.closing_length = recorded ? closing_length : 0;
+
+    ++job.LabelCounter;
+    return Delivered(job, LabelWrite(job.LabelCounter, job.JobBuffer.block, job.JobBuffer.length));
 }
 
 }  // namespace lqrx

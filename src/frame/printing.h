@@ -12,9 +12,13 @@ constexpr int kCloseLabelDoesNotFit = -1;
 
 // Closes the label: lead and the size record into the label header, header,
 // fields and trailer behind the queued data, one write of the whole job
-// buffer. On a complete write the buffers are emptied for the next label;
-// on a short write (1000) everything stays for a later print. 3070 when the
-// job buffer cannot grow: nothing changes and nothing is written.
+// buffer. The label header and fields are then emptied for the next label.
+// On a complete write the job buffer is emptied too; on a short write (1000)
+// the label stays in it, kept with every earlier label the port did not take
+// whole, and goes out ahead of the next label (labels the port took whole
+// leave it). A print that repeats the kept one with nothing new sends the
+// kept job alone. 3070 when the job buffer cannot grow: nothing changes and
+// nothing is written.
 // The caller has checked width, height, copies and amount.
 int CloseLabel(int width, int height, int copies, int amount, std::string_view lead);
 
