@@ -6,7 +6,9 @@
 #include "commands/forms.h"
 #include "fixture.h"
 #include "frame/job_state.h"
+#include "frame/messages.h"
 #include "label.h"
+#include "odd_files.h"
 
 using lqrx::Job;
 using lqrxtest::kEmptyLabel;
@@ -115,6 +117,42 @@ TEST_F(Forms, SetFormRefusals) {
     EXPECT_BYTES(PrintLabel(), kEmptyLabel);
     K_ClosePrn();
     EXPECT_EQ(K_Set_Form(path.c_str(), "F", 1), LQRX_SET_FORM_ARGUMENT);
+}
+
+// Only a regular file of at most LQRX_MAX_FORM_FILE bytes is a form file: a
+// FIFO does not make the call wait for a writer, a device is not read, and
+// a larger file is refused before anything is read.
+TEST_F(Forms, SetFormTakesRegularFilesWithinTheLimit) {
+    lqrxtest::OddFiles odd(dir, ".txt");
+    ASSERT_TRUE(odd.ok());
+    const std::string at_limit = odd.Sparse("at_limit", LQRX_MAX_FORM_FILE);
+    const std::string past_limit = odd.Sparse("past_limit", LQRX_MAX_FORM_FILE + 1LL);
+    struct Row {
+        const std::string& file;
+        int code, message;
+    } rows[] = {
+        /* 0 */ {odd.fifo, 2522, 103},
+        /* 1 */ {odd.silent_fifo, 2522, 103},
+        /* 2 */ {odd.zero, 2522, 103},
+        /* 3 */ {odd.huge, 2523, 102},
+        /* 4 */ {past_limit, 2523, 102},
+        /* 5 */ {at_limit, 0, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        messages.clear();
+        int rc = -1;
+        EXPECT_TRUE(lqrxtest::ReturnsWithoutWaiting(
+            rows[i].file, [&] { return K_Set_Form(rows[i].file.c_str(), "F", 1); }, &rc, odd.silent()));
+        EXPECT_EQ(rc, rows[i].code);
+        if (rows[i].code)
+            EXPECT_EQ(messages, (std::vector<Message>{{rows[i].message, "K_Set_Form()",
+                                                       lqrx::MessageText(rows[i].message, 1033), 2}}));
+        else
+            EXPECT_TRUE(messages.empty());
+    }
+    // The whole file at the limit, then the store line.
+    EXPECT_EQ(PrintLabel().size(), LQRX_MAX_FORM_FILE + std::string("sAF\r\n").size() + kEmptyLabel.size());
 }
 
 TEST_F(Forms, RecallLines) {
