@@ -23,7 +23,10 @@
  *
  * Tracing: while the command log file exists (LQRX_COMMANDLOG, default
  * /tmp/commandlog.dat; the library never creates it) every traced call
- * appends a record of its arguments to it before doing its work. The library
+ * appends a record of its arguments to it before doing its work. Only a
+ * regular file of the calling user with a single link (no hard link to
+ * another file) is written, never through a symbolic link, neither as the
+ * file nor as the folder it is in; a FIFO there never makes a call wait. The library
  * looks for an absent file again at most once per millisecond of a monotonic
  * clock, so creating or deleting the file takes effect within a millisecond.
  */

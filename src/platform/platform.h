@@ -15,7 +15,8 @@ uint64_t MonotonicNanoseconds();
 void SleepMilliseconds(unsigned ms);
 
 // The command log: opened for appending only when it exists, is a regular
-// file owned by the calling user and is not a symbolic link. Returns a
+// file owned by the calling user with no other name (one link), and neither
+// it nor its folder is a symbolic link. Never waits for a FIFO. Returns a
 // handle (>= 0) or -1.
 int OpenCommandLog(const char* path);
 // Appends all bytes; failures are ignored (tracing never fails a call).

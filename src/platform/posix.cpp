@@ -29,12 +29,37 @@ void SleepMilliseconds(unsigned ms) {
 }
 
 int OpenCommandLog(const char* path) {
-    // O_NONBLOCK keeps a FIFO planted at the path from blocking the call; the
-    // checks below refuse anything but a regular file of our own.
-    int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The log is opened relative to its folder, and neither the folder nor
+    // the file may be a symbolic link; O_NONBLOCK keeps a FIFO planted at
+    // the path from blocking the call. The checks below refuse anything but
+    // a regular file of our own with no other name (a hard link would let
+    // the records land in somebody else's file).
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (!*name) return -1;
+    char folder[PATH_MAX];
+    if (!slash) {
+        std::memcpy(folder, ".", 2);
+    } else if (slash == path) {
+        std::memcpy(folder, "/", 2);
+    } else {
+        const std::size_t n = static_cast<std::size_t>(slash - path);
+        if (n >= sizeof folder) return -1;
+        std::memcpy(folder, path, n);
+        folder[n] = '\0';
+    }
+#ifdef O_PATH
+    constexpr int kFolderAccess = O_PATH;
+#else
+    constexpr int kFolderAccess = O_RDONLY;
+#endif
+    const int dir = open(folder, kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return -1;
+    const int fd = openat(dir, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    close(dir);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
         close(fd);
         return -1;
     }
