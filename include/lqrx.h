@@ -13,8 +13,8 @@
  *  - A call that is refused changes nothing: no buffer is written.
  *  - Commands that place something on the label or queue data for the printer
  *    need an open job. Without one (before the first open, after K_ClosePrn,
- *    or after an open that failed before the buffers were allocated) they
- *    return their own argument error (message 101) and change nothing.
+ *    or after an open that failed) they return their own argument error
+ *    (message 101) and change nothing.
  *  - A record that would not fit its buffer (a line of LQRX_LINE_BUFFER_SIZE
  *    bytes with its NUL, a label header of LQRX_LABEL_HEADER_SIZE bytes,
  *    LQRX_FIELD_BUFFER_SIZE bytes of field records per label) is refused with
@@ -321,7 +321,8 @@ LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage);
    passed to the port library as it is (it may be null where the selection
    needs no name). Result: 0; 2041 for another selection; 2042 or 2045 when
    memory runs out; 2043 when the port library cannot be loaded; otherwise
-   the port library's non-zero open result (message 115). */
+   the port library's non-zero open result (message 115). A failed open
+   leaves no job, also when one was open before. */
 LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename);
 
 /* Opens a job by port type: 0 file (filename), 1 serial port number nPort,
@@ -367,8 +368,9 @@ LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nPa
    record, copies 1..9999 and amount 1..99 to the quantity and amount
    records. Result: 0; 1000 when the port took less than the whole job (the
    job is kept and sent again by the next print); 2301 (message 101) for a
-   value out of range, without an open job, or when the size record does not
-   fit the label header; 3070 when memory runs out (nothing changes). */
+   value out of range, without an open job (after a failed open too), or
+   when the size record does not fit the label header; 3070 when memory
+   runs out (nothing changes). */
 LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount);
 
 /* IsImmediate 0 queues length bytes of pbuf to go out ahead of the next
