@@ -1,0 +1,23 @@
+# Runs a fuzz target's replay with TMPDIR set to an empty folder of its own
+# and fails when a file of the run is left behind, there or in /tmp.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(GLOB before LIST_DIRECTORIES true /tmp/lqrx-fuzz-*)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${WORK} ${REPLAY} ${SEEDS}
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${REPLAY} failed: ${rc}")
+endif()
+if(NOT out MATCHES "replayed [1-9]")
+  message(FATAL_ERROR "${REPLAY} replayed nothing: ${out}")
+endif()
+file(GLOB left LIST_DIRECTORIES true ${WORK}/*)
+file(GLOB after LIST_DIRECTORIES true /tmp/lqrx-fuzz-*)
+if(before)
+  list(REMOVE_ITEM after ${before})
+endif()
+list(APPEND left ${after})
+file(REMOVE_RECURSE ${WORK})
+if(left)
+  message(FATAL_ERROR "left behind: ${left}")
+endif()
