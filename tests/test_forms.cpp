@@ -6,7 +6,6 @@
 #include "commands/forms.h"
 #include "fixture.h"
 #include "frame/job_state.h"
-#include "frame/messages.h"
 #include "label.h"
 #include "odd_files.h"
 
@@ -125,32 +124,9 @@ TEST_F(Forms, SetFormRefusals) {
 TEST_F(Forms, SetFormTakesRegularFilesWithinTheLimit) {
     lqrxtest::OddFiles odd(dir, ".txt");
     ASSERT_TRUE(odd.ok());
-    const std::string at_limit = odd.Sparse("at_limit", LQRX_MAX_FORM_FILE);
-    const std::string past_limit = odd.Sparse("past_limit", LQRX_MAX_FORM_FILE + 1LL);
-    struct Row {
-        const std::string& file;
-        int code, message;
-    } rows[] = {
-        /* 0 */ {odd.fifo, 2522, 103},
-        /* 1 */ {odd.silent_fifo, 2522, 103},
-        /* 2 */ {odd.zero, 2522, 103},
-        /* 3 */ {odd.huge, 2523, 102},
-        /* 4 */ {past_limit, 2523, 102},
-        /* 5 */ {at_limit, 0, 0},
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(i);
-        messages.clear();
-        int rc = -1;
-        EXPECT_TRUE(lqrxtest::ReturnsWithoutWaiting(
-            rows[i].file, [&] { return K_Set_Form(rows[i].file.c_str(), "F", 1); }, &rc, odd.silent()));
-        EXPECT_EQ(rc, rows[i].code);
-        if (rows[i].code)
-            EXPECT_EQ(messages, (std::vector<Message>{{rows[i].message, "K_Set_Form()",
-                                                       lqrx::MessageText(rows[i].message, 1033), 2}}));
-        else
-            EXPECT_TRUE(messages.empty());
-    }
+    lqrxtest::ExpectRegularFilesWithin(
+        odd, LQRX_MAX_FORM_FILE, [](const std::string& file) { return K_Set_Form(file.c_str(), "F", 1); },
+        LQRX_SET_FORM_OPEN, LQRX_SET_FORM_MEMORY, "K_Set_Form()", messages);
     // The whole file at the limit, then the store line.
     EXPECT_EQ(PrintLabel().size(), LQRX_MAX_FORM_FILE + std::string("sAF\r\n").size() + kEmptyLabel.size());
 }

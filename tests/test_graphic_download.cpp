@@ -16,6 +16,8 @@
 using lqrx::Job;
 using lqrxtest::Message;
 using pictures::MakeBmp;
+using pictures::With16;
+using pictures::With32;
 
 namespace {
 
@@ -113,30 +115,22 @@ TEST_F(GraphicDownload, BmpFilesAreChecked) {
 TEST_F(GraphicDownload, BmpHeadersMustMatchTheFile) {
     const std::string one = MakeBmp(1, 3, 2, kSmall);
     const std::string eight = MakeBmp(8, 3, 2, kSmall);
-    auto with32 = [](std::string b, std::size_t at, uint32_t v) {
-        pictures::Put32(b, at, v);
-        return b;
-    };
-    auto with16 = [](std::string b, std::size_t at, uint32_t v) {
-        pictures::Put16(b, at, v);
-        return b;
-    };
     const std::string rows[] = {
-        /* 0 */ with32(with32(one, 18, 32767), 22, 32767),  // 128 MiB of pixels promised, 8 there
-        /* 1 */ with32(eight, 46, 0xFFFFFFFFu),              // colours used
-        /* 2 */ with32(eight, 46, 257),
-        /* 3 */ with32(eight, 30, 1),                        // run-length compressed
-        /* 4 */ with32(one, 10, static_cast<uint32_t>(one.size() + 8)),  // pixel offset past the end
-        /* 5 */ with32(one, 46, 200),                        // colour table past the end
-        /* 6 */ with32(one, 18, 0),                          // no width
-        /* 7 */ with16(one, 26, 2),                          // planes
-        /* 8 */ with32(one, 22, 0x80000000u),                // the most negative height
+        /* 0 */ With32(With32(one, 18, 32767), 22, 32767),  // 128 MiB of pixels promised, 8 there
+        /* 1 */ With32(eight, 46, 0xFFFFFFFFu),              // colours used
+        /* 2 */ With32(eight, 46, 257),
+        /* 3 */ With32(eight, 30, 1),                        // run-length compressed
+        /* 4 */ With32(one, 10, static_cast<uint32_t>(one.size() + 8)),  // pixel offset past the end
+        /* 5 */ With32(one, 46, 200),                        // colour table past the end
+        /* 6 */ With32(one, 18, 0),                          // no width
+        /* 7 */ With16(one, 26, 2),                          // planes
+        /* 8 */ With32(one, 22, 0x80000000u),                // the most negative height
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         ExpectRefused(K_Get_Graphic(1, 2, 1, 'B', Put("lie.bmp", rows[i]).c_str()), 2163, "K_Get_Graphic()", 101, 3);
     }
-    const std::string top_down = with32(one, 22, static_cast<uint32_t>(-2));
+    const std::string top_down = With32(one, 22, static_cast<uint32_t>(-2));
     EXPECT_EQ(K_Get_Graphic(1, 2, 1, 'B', Put("top.bmp", top_down).c_str()), 0);
     EXPECT_BYTES(PrintLabel(), Records('A', 'B', "top", top_down) + Label(Placement("00020001", "top")));
     EXPECT_TRUE(messages.empty());

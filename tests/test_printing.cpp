@@ -239,36 +239,15 @@ TEST_F(Printing, InitialSettingRefusals) {
 TEST_F(Printing, InitialSettingTakesRegularFilesWithinTheLimit) {
     lqrxtest::OddFiles odd(dir, ".txt");
     ASSERT_TRUE(odd.ok());
-    const std::string at_limit = odd.Sparse("at_limit", LQRX_MAX_SETTING_FILE);
-    const std::string past_limit = odd.Sparse("past_limit", LQRX_MAX_SETTING_FILE + 1LL);
-    K_Set_DebugDialog(0);
-    struct Row {
-        const std::string& file;
-        int code, message;
-    } rows[] = {
-        /* 0 */ {odd.fifo, 2222, 0},
-        /* 1 */ {odd.silent_fifo, 2222, 0},
-        /* 2 */ {odd.zero, 2222, 0},
-        /* 3 */ {odd.huge, 2223, 102},
-        /* 4 */ {past_limit, 2223, 102},
-        /* 5 */ {at_limit, 0, 0},
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(i);
-        messages.clear();
-        int rc = -1;
-        EXPECT_TRUE(lqrxtest::ReturnsWithoutWaiting(
-            rows[i].file, [&] { return K_Initial_Setting(1, rows[i].file.c_str()); }, &rc, odd.silent()));
-        EXPECT_EQ(rc, rows[i].code);
-        EXPECT_EQ(MessageIds(), rows[i].message ? std::vector<int>{rows[i].message} : std::vector<int>{});
-    }
-    K_Set_DebugDialog(1);
-    messages.clear();
-    int rc = -1;
-    EXPECT_TRUE(lqrxtest::ReturnsWithoutWaiting(odd.fifo, [&] { return K_Initial_Setting(1, odd.fifo.c_str()); }, &rc));
-    EXPECT_EQ(rc, 2222);
-    EXPECT_EQ(messages, (std::vector<Message>{{103, "K_Initial_Setting()", "File open failed.", 2}}));
+    lqrxtest::ExpectRegularFilesWithin(
+        odd, LQRX_MAX_SETTING_FILE, [](const std::string& file) { return K_Initial_Setting(1, file.c_str()); },
+        LQRX_INITIAL_SETTING_OPEN, LQRX_INITIAL_SETTING_MEMORY, "K_Initial_Setting()", messages);
     EXPECT_EQ(PrintLabel().size(), LQRX_MAX_SETTING_FILE + kEmptyLabel.size());
+    K_Set_DebugDialog(0);
+    messages.clear();
+    EXPECT_EQ(K_Initial_Setting(1, odd.huge.c_str()), LQRX_INITIAL_SETTING_MEMORY);
+    EXPECT_EQ(K_Initial_Setting(1, odd.zero.c_str()), LQRX_INITIAL_SETTING_OPEN);
+    EXPECT_EQ(messages, (std::vector<Message>{{102, "K_Initial_Setting()", "Memory allocation Fail.", 2}}));
 }
 
 TEST_F(Printing, InitialSettingWithoutMemoryAlwaysSaysSo) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "fixture.h"
 
 namespace lqrxtest {
 
@@ -104,5 +108,43 @@ private:
     std::optional<SilentWriter> silent_;
     bool ok_ = false;
 };
+
+// A call that reads a whole file of at most `limit` bytes, `call(path)`,
+// against the odd files: it returns without waiting for a FIFO; a FIFO
+// (with a writer or without) and a device give `open_code` with message
+// 103, a file past the limit `memory_code` with message 102, both under
+// `caption` (as `messages` records them); a file of `limit` bytes is taken.
+template <typename Call>
+void ExpectRegularFilesWithin(OddFiles& odd, long long limit, Call call, int open_code, int memory_code,
+                              const char* caption, std::vector<Message>& messages) {
+    const std::string at_limit = odd.Sparse("at_limit", limit);
+    const std::string past_limit = odd.Sparse("past_limit", limit + 1);
+    ASSERT_FALSE(at_limit.empty() || past_limit.empty());
+    struct Row {
+        const std::string& file;
+        int code, message;
+    } rows[] = {
+        /* 0 */ {odd.fifo, open_code, 103},
+        /* 1 */ {odd.silent_fifo, open_code, 103},
+        /* 2 */ {odd.zero, open_code, 103},
+        /* 3 */ {odd.huge, memory_code, 102},
+        /* 4 */ {past_limit, memory_code, 102},
+        /* 5 */ {at_limit, 0, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        messages.clear();
+        int rc = -1;
+        EXPECT_TRUE(ReturnsWithoutWaiting(rows[i].file, [&] { return call(rows[i].file); }, &rc, odd.silent()));
+        EXPECT_EQ(rc, rows[i].code);
+        if (rows[i].code) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].id, rows[i].message);
+            EXPECT_EQ(messages[0].caption, caption);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+}
 
 }  // namespace lqrxtest
