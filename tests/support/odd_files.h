@@ -79,30 +79,33 @@ inline constexpr long long kHugeFile = 4500LL * 1000 * 1000;
 // and sparse files.
 class OddFiles {
 public:
-    OddFiles(std::string dir, std::string extension) : dir_(std::move(dir)), extension_(std::move(extension)) {
+    OddFiles(const std::string& dir, const std::string& extension)
+        : dir_(dir),
+          extension_(extension),
+          fifo(Path("fifo")),
+          silent_fifo(Path("silent")),
+          zero(Path("zero")),
+          huge(Path("huge")) {
         ok_ = mkfifo(fifo.c_str(), 0600) == 0 && mkfifo(silent_fifo.c_str(), 0600) == 0 &&
               symlink("/dev/zero", zero.c_str()) == 0 && MakeSparseFile(huge, kHugeFile);
         silent_.emplace(silent_fifo);
         ok_ = ok_ && silent_->ok();
     }
     bool ok() const { return ok_; }
-    // A sparse file of `size` bytes.
-    std::string Sparse(const std::string& stem, long long size) {
+    // A sparse file of `size` bytes; an empty path when it cannot be made.
+    std::string Sparse(const std::string& stem, long long size) const {
         const std::string path = Path(stem);
-        if (!MakeSparseFile(path, size)) return {};
-        return path;
+        return MakeSparseFile(path, size) ? path : std::string();
     }
+    // The writer of silent_fifo.
     SilentWriter* silent() { return &*silent_; }
 
 private:
     std::string Path(const std::string& stem) const { return dir_ + "/" + stem + extension_; }
-    std::string dir_, extension_;
+    const std::string dir_, extension_;
 
 public:
-    const std::string fifo = Path("fifo");
-    const std::string silent_fifo = Path("silent");
-    const std::string zero = Path("zero");
-    const std::string huge = Path("huge");
+    const std::string fifo, silent_fifo, zero, huge;  // huge: kHugeFile bytes
 
 private:
     std::optional<SilentWriter> silent_;
