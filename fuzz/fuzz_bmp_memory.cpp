@@ -1,5 +1,5 @@
-// A BMP image in memory from anywhere through CheckBmpImage and
-// NormalizeMonoBmp (never a byte outside the image), and a packed picture
+// A BMP image in memory from anywhere through CheckBmpImage, CheckBmpLayout
+// and NormalizeMonoBmp (never a byte outside the image), and a packed picture
 // whose header fits the bytes through the conversion.
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int normalised = lqrx::NormalizeMonoBmp(image.data(), image.size());
     if (normalised && colours != 2) std::abort();
     if (!normalised && size && std::memcmp(image.data(), data, size) != 0) std::abort();
+
+    // The header check of K_Get_Graphic reads only the image; a picture it
+    // passes has its colour table and pixel rows inside the image.
+    const std::vector<unsigned char> exact(data, data + size);
+    if (lqrx::CheckBmpLayout(exact.data(), exact.size()) == 0) {
+        lqrx::raster::PackedDib dib;
+        const bool upright = static_cast<int32_t>(exact[22] | exact[23] << 8 | exact[24] << 16 |
+                                                  static_cast<uint32_t>(exact[25]) << 24) > 0;
+        if (upright && (!lqrx::raster::DescribePackedDib(exact.data() + 14, &dib) || 54 + dib.table_size > size))
+            std::abort();
+    }
 
     // Behind the file header: a packed picture, converted when its header
     // describes no more bytes than there are.

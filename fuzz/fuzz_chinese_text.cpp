@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "frame/job_state.h"
 #include "lqrx.h"
@@ -18,10 +20,20 @@
 namespace {
 
 // The font set: full files for the 15-dot font, and for the 24-dot one files
-// that end part-way (inside a record), so that short reads occur.
+// that end part-way (inside a record), so that short reads occur. Its folder
+// goes when the process ends.
+struct FontSet {
+    std::string dir;
+    ~FontSet() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
 std::string MakeFontSet() {
-    char pattern[] = "/tmp/lqrx-fuzz-fonts-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lqrx-fuzz-fonts-XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
     if (!dir) std::abort();
     for (const auto& f : lqrx::chinese::kFontFiles) {
         const std::string path = std::string(dir) + "/" + f.name;
@@ -42,13 +54,13 @@ uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | p[1]
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const std::string fonts = [] {
+    static const FontSet fonts{[] {
         memport::SetUpQuietProcess();
         return MakeFontSet();
-    }();
+    }()};
     if (size < 1) return 0;
     K_CreatePrn(0, "fuzz");
-    if (K_Open_ChineseFont(fonts.c_str()) != 0) std::abort();
+    if (K_Open_ChineseFont(fonts.dir.c_str()) != 0) std::abort();
     const unsigned fonttype = data[0] & 1;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);  // ends at the first zero
     const int rc = K_Prn_Text_Chinese(data[0] >> 1, 7, fonttype, "F", text.c_str(), 1);

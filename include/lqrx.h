@@ -13,8 +13,8 @@
  *  - A call that is refused changes nothing: no buffer is written.
  *  - Commands that place something on the label or queue data for the printer
  *    need an open job. Without one (before the first open, after K_ClosePrn,
- *    or after an open that failed before the buffers were allocated) they
- *    return their own argument error (message 101) and change nothing.
+ *    or after an open that failed) they return their own argument error
+ *    (message 101) and change nothing.
  *  - A record that would not fit its buffer (a line of LQRX_LINE_BUFFER_SIZE
  *    bytes with its NUL, a label header of LQRX_LABEL_HEADER_SIZE bytes,
  *    LQRX_FIELD_BUFFER_SIZE bytes of field records per label) is refused with
@@ -23,7 +23,10 @@
  *
  * Tracing: while the command log file exists (LQRX_COMMANDLOG, default
  * /tmp/commandlog.dat; the library never creates it) every traced call
- * appends a record of its arguments to it before doing its work. The library
+ * appends a record of its arguments to it before doing its work. Only a
+ * regular file of the calling user with a single link (no hard link to
+ * another file) is written, never through a symbolic link, neither as the
+ * file nor as the folder it is in; a FIFO there never makes a call wait. The library
  * looks for an absent file again at most once per millisecond of a monotonic
  * clock, so creating or deleting the file takes effect within a millisecond.
  */
@@ -262,7 +265,12 @@ enum LqrxLimit {
     LQRX_FIELD_BUFFER_SIZE = 30000,    /* field records of one label */
     LQRX_MAX_AMOUNT = 99,              /* K_Print_Out amount */
     LQRX_MAX_COPIES = 9999,            /* K_Print_Out copies */
-    LQRX_SOFT_FONT_JOB_LIMIT = 153600  /* K_Make_SoftFont: queued bytes that refuse a download */
+    LQRX_SOFT_FONT_JOB_LIMIT = 153600, /* K_Make_SoftFont: queued bytes that refuse a download */
+    LQRX_MAX_SETTING_FILE = 16 << 20,  /* K_Initial_Setting type 1: bytes of the file (16 MiB) */
+    LQRX_MAX_FORM_FILE = 16 << 20,     /* K_Set_Form: bytes of the form file (16 MiB) */
+    LQRX_MAX_PIXEL_DATA = 256 << 20,   /* pixel bytes of a BMP picture (256 MiB) */
+    /* K_Get_Graphic: bytes of the file, the pixel limit with the largest headers */
+    LQRX_MAX_GRAPHIC_FILE = (256 << 20) + 14 + 40 + 1024
 };
 
 #ifdef __cplusplus
@@ -313,7 +321,8 @@ LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage);
    passed to the port library as it is (it may be null where the selection
    needs no name). Result: 0; 2041 for another selection; 2042 or 2045 when
    memory runs out; 2043 when the port library cannot be loaded; otherwise
-   the port library's non-zero open result (message 115). */
+   the port library's non-zero open result (message 115). A failed open
+   leaves no job, also when one was open before. */
 LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename);
 
 /* Opens a job by port type: 0 file (filename), 1 serial port number nPort,
@@ -364,8 +373,9 @@ LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nPa
    whole, the next label starts empty, and the next print sends them ahead
    of its own label; a print that repeats this one with nothing placed,
    set or queued since sends the kept job alone); 2301 (message 101) for a
-   value out of range, without an open job, or when the size record does not
-   fit the label header; 3070 when memory runs out (nothing changes). */
+   value out of range, without an open job (after a failed open too), or
+   when the size record does not fit the label header; 3070 when memory
+   runs out (nothing changes). */
 LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount);
 
 /* IsImmediate 0 queues length bytes of pbuf to go out ahead of the next
@@ -382,11 +392,14 @@ LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, u
 LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms);
 
 /* Queues data to go out ahead of the next label: Type 0 the text Source,
-   Type 1 the whole content of the file named Source. Result: 0; 2221
-   (message 101) for another Type, a null or empty Source, or without an
-   open job; 2222 (message 103) when the file cannot be opened or read; 2223
-   (message 102, always shown) when memory runs out; 3070 when the job
-   buffer cannot grow. */
+   Type 1 the whole content of the file named Source, a regular file of at
+   most LQRX_MAX_SETTING_FILE bytes (a FIFO, a device or a directory is not
+   read, and opening one never waits). Result: 0; 2221 (message 101) for
+   another Type, a null or empty Source, or without an open job; 2222
+   (message 103) when the file cannot be opened or read or is no regular
+   file; 2223 (message 102, always shown) when the file is larger than the
+   limit (found before anything is read) or memory runs out; 3070 when the
+   job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source);
 
 /* ------------------------------------------------------------------------
@@ -517,11 +530,14 @@ LQRX_API int LQRX_CALL K_Set_FlashMemory(int nMode);
 /* Stores the label format of the file formfile in the printer as form
    form_name, in module A (mem_mode 1) or B (mem_mode 2). The file's content
    is queued up to its quantity line (or its print line "E", or behind its
-   last CR LF), followed by the store line. Result: 0; 2521 (message 101) for
+   last CR LF), followed by the store line. The form file is a regular file
+   of at most LQRX_MAX_FORM_FILE bytes. Result: 0; 2521 (message 101) for
    another mem_mode, a null or empty form_name, a null formfile, no job or a
    name too long for one line; 2522 (message 103) when the file cannot be
-   opened; 2523 (message 102) when there is no memory for its content; 3070
-   when the job buffer cannot grow. */
+   opened or read or is no regular file (a FIFO, a device, a directory: not
+   read, and opening one never waits); 2523 (message 102) when the file is
+   larger than the limit (found before anything is read) or there is no
+   memory for its content; 3070 when the job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, int mem_mode);
 
 /* Prints a label that recalls the stored forms of the comma-separated list
@@ -666,17 +682,25 @@ typedef struct KBitmap {
    wider or higher than 32767 pixels, more than 256 MiB of pixels), 3043/3046
    no memory, 3045 header other than 40 bytes, 3065 no work picture of the
    requested size (more than 32767 pixels a side or 2^26 pixels), 3070 no
-   memory for the PCX image. Nothing is appended when a call fails. */
+   memory for the PCX image. Nothing is appended when a call fails. A BMP
+   file that is no regular file (a pipe, a device) is read only as far as
+   its bytes are there: opening or reading it never waits for a writer. */
 
 /* Sends a BMP ("B", "b"), IMG ("I", "i") or PCX ("P", "p") file unchanged,
    as the graphic named by the file's name (without its directory, at most
-   23 characters) up to its first "." (at most 19 characters). A BMP must be
-   well-formed and have a colour table; a two-colour BMP whose first colour
+   23 characters) up to its first "." (at most 19 characters). The file is a
+   regular file of at most LQRX_MAX_GRAPHIC_FILE bytes. A BMP must be
+   well-formed and have a colour table, and its headers must describe what
+   the file holds by the rules of the converting exports (their codes 3041
+   to 3049; a top-down picture passes); a two-colour BMP whose first colour
    is not black is sent with its table rewritten to black, white and, when
-   its first colour is the lighter one, its pixel bytes inverted. Result: 0; 2161 (message 101) for a bad argument, a
-   name without "." or too long, or no open job; 2162 (103) when the file
-   cannot be read; 2163 (101, error icon) for another format letter or a BMP
-   that fails the check; 2164 (102) when memory runs out. */
+   its first colour is the lighter one, its pixel bytes inverted. Result: 0;
+   2161 (message 101) for a bad argument, a name without "." or too long, or
+   no open job; 2162 (103) when the file cannot be read or is no regular
+   file (a FIFO, a device, a directory: not read, and opening one never
+   waits); 2163 (101, error icon) for another format letter or a BMP that
+   fails the check; 2164 (102) when the file is larger than the limit (found
+   before anything is read) or memory runs out. */
 LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char format, const char* filename);
 
 /* Converts the BMP file filename (1, 4, 8, 16, 24 or 32 bits per pixel) at

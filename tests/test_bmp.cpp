@@ -18,6 +18,8 @@
 using lqrx::Job;
 using lqrxtest::Message;
 using pictures::MakeBmp;
+using pictures::With16;
+using pictures::With32;
 
 namespace {
 
@@ -180,42 +182,34 @@ TEST(Raster, NearestColourAndNearestNeighbour) {
 TEST_F(Bmp, RefusedFiles) {
     const std::string good = MakeBmp(8, 4, 2, Drawn({"#..#", ".##."}));
     const std::string good24 = MakeBmp(24, 4, 2, Drawn({"#..#", ".##."}));
-    auto with32 = [](std::string b, std::size_t at, uint32_t v) {
-        pictures::Put32(b, at, v);
-        return b;
-    };
-    auto with16 = [](std::string b, std::size_t at, uint32_t v) {
-        pictures::Put16(b, at, v);
-        return b;
-    };
     struct Row {
         std::string file;
         int code, message;
     } rows[] = {
         /* 0 */ {good.substr(0, 10), 3041, 405},
         /* 1 */ {"BX" + good.substr(2), 3042, 406},
-        /* 2 */ {with16(good, 6, 1), 3042, 406},
-        /* 3 */ {with16(good, 8, 1), 3042, 406},
+        /* 2 */ {With16(good, 6, 1), 3042, 406},
+        /* 3 */ {With16(good, 8, 1), 3042, 406},
         /* 4 */ {good.substr(0, 14), 3044, 405},
         /* 5 */ {good.substr(0, 53), 3044, 405},
-        /* 6 */ {with32(good, 14, 12), 3045, 407},
-        /* 7 */ {with32(good, 14, 108), 3045, 407},
-        /* 8 */ {with32(good, 14, 124), 3045, 407},
-        /* 9 */ {with32(good, 30, 1), 3042, 406},           // run-length compressed
-        /* 10 */ {with32(good24, 30, 3), 3042, 406},        // bit fields
-        /* 11 */ {with32(good, 22, static_cast<uint32_t>(-2)), 3042, 406},  // top-down
-        /* 12 */ {with32(good, 18, 0), 3042, 406},
-        /* 13 */ {with32(good, 18, 32768), 3042, 406},
-        /* 14 */ {with32(good, 22, 32768), 3042, 406},
-        /* 15 */ {with16(good, 28, 2), 3042, 406},
-        /* 16 */ {with16(good, 26, 2), 3042, 406},           // planes
-        /* 17 */ {with32(with32(with16(good24, 28, 32), 18, 32767), 22, 32767), 3042, 406},  // 4 GiB of pixels
-        /* 18 */ {with32(good, 46, 257), 3042, 406},        // colours used
+        /* 6 */ {With32(good, 14, 12), 3045, 407},
+        /* 7 */ {With32(good, 14, 108), 3045, 407},
+        /* 8 */ {With32(good, 14, 124), 3045, 407},
+        /* 9 */ {With32(good, 30, 1), 3042, 406},           // run-length compressed
+        /* 10 */ {With32(good24, 30, 3), 3042, 406},        // bit fields
+        /* 11 */ {With32(good, 22, static_cast<uint32_t>(-2)), 3042, 406},  // top-down
+        /* 12 */ {With32(good, 18, 0), 3042, 406},
+        /* 13 */ {With32(good, 18, 32768), 3042, 406},
+        /* 14 */ {With32(good, 22, 32768), 3042, 406},
+        /* 15 */ {With16(good, 28, 2), 3042, 406},
+        /* 16 */ {With16(good, 26, 2), 3042, 406},           // planes
+        /* 17 */ {With32(With32(With16(good24, 28, 32), 18, 32767), 22, 32767), 3042, 406},  // 4 GiB of pixels
+        /* 18 */ {With32(good, 46, 257), 3042, 406},        // colours used
         /* 19 */ {good.substr(0, 54 + 500), 3047, 405},      // colour table cut
         /* 20 */ {good.substr(0, good.size() - 1), 3049, 405},
-        /* 21 */ {with32(good24, 10, 1000), 3049, 405},     // pixel offset past the end
-        /* 22 */ {with32(good24, 10, 0xFFFFFFF0u), 3049, 405},
-        /* 23 */ {with32(with32(good24, 18, 9000), 22, 9000), 3049, 405},  // far more pixels than the file
+        /* 21 */ {With32(good24, 10, 1000), 3049, 405},     // pixel offset past the end
+        /* 22 */ {With32(good24, 10, 0xFFFFFFF0u), 3049, 405},
+        /* 23 */ {With32(With32(good24, 18, 9000), 22, 9000), 3049, 405},  // far more pixels than the file
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         messages.clear();
@@ -341,10 +335,6 @@ TEST_F(Bmp, UnreadableBitmaps) {
 TEST(CheckBmpImage, AcceptsWhatCarriesAColourTable) {
     const auto pattern = Drawn({"#..#", ".##."});
     const std::string one = MakeBmp(1, 4, 2, pattern);
-    auto with32 = [](std::string b, std::size_t at, uint32_t v) {
-        pictures::Put32(b, at, v);
-        return b;
-    };
     struct Row {
         std::string image;
         std::size_t length;  // of the image unless ~0
@@ -358,9 +348,9 @@ TEST(CheckBmpImage, AcceptsWhatCarriesAColourTable) {
         /* 5 */ {one, one.size() - 1, 0},                    // file size one byte off
         /* 6 */ {one + "x", ~std::size_t{0}, 0},
         /* 7 */ {"BX" + one.substr(2), ~std::size_t{0}, 0},
-        /* 8 */ {with32(one, 6, 1), ~std::size_t{0}, 0},
-        /* 9 */ {with32(one, 14, 12), ~std::size_t{0}, 0},
-        /* 10 */ {with32(one.substr(0, 20), 2, 20), ~std::size_t{0}, 0},  // too short for its header
+        /* 8 */ {With32(one, 6, 1), ~std::size_t{0}, 0},
+        /* 9 */ {With32(one, 14, 12), ~std::size_t{0}, 0},
+        /* 10 */ {With32(one.substr(0, 20), 2, 20), ~std::size_t{0}, 0},  // too short for its header
         /* 11 */ {one.substr(0, 13), ~std::size_t{0}, 0},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {

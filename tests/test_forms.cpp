@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "frame/job_state.h"
 #include "label.h"
+#include "odd_files.h"
 
 using lqrx::Job;
 using lqrxtest::kEmptyLabel;
@@ -115,6 +116,19 @@ TEST_F(Forms, SetFormRefusals) {
     EXPECT_BYTES(PrintLabel(), kEmptyLabel);
     K_ClosePrn();
     EXPECT_EQ(K_Set_Form(path.c_str(), "F", 1), LQRX_SET_FORM_ARGUMENT);
+}
+
+// Only a regular file of at most LQRX_MAX_FORM_FILE bytes is a form file: a
+// FIFO does not make the call wait for a writer, a device is not read, and
+// a larger file is refused before anything is read.
+TEST_F(Forms, SetFormTakesRegularFilesWithinTheLimit) {
+    lqrxtest::OddFiles odd(dir, ".txt");
+    ASSERT_TRUE(odd.ok());
+    lqrxtest::ExpectRegularFilesWithin(
+        odd, LQRX_MAX_FORM_FILE, [](const std::string& file) { return K_Set_Form(file.c_str(), "F", 1); },
+        LQRX_SET_FORM_OPEN, LQRX_SET_FORM_MEMORY, "K_Set_Form()", messages);
+    // The whole file at the limit, then the store line.
+    EXPECT_EQ(PrintLabel().size(), LQRX_MAX_FORM_FILE + std::string("sAF\r\n").size() + kEmptyLabel.size());
 }
 
 TEST_F(Forms, RecallLines) {

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "frame/job_state.h"
 #include "graphics/one_bit.h"
+#include "odd_files.h"
 #include "pictures.h"
 
 using lqrx::Job;
 using lqrxtest::Message;
 using pictures::MakeBmp;
+using pictures::With16;
+using pictures::With32;
 
 namespace {
 
@@ -103,6 +107,77 @@ TEST_F(GraphicDownload, BmpFilesAreChecked) {
     }
     EXPECT_EQ(K_Get_Graphic(1, 2, 1, 'I', Put("bad.bmp", wrong_size).c_str()), 0);
     EXPECT_BYTES(PrintLabel(), Records('A', 'I', "bad", wrong_size) + Label(Placement("00020001", "bad")));
+}
+
+// A BMP goes to the printer only when its headers tell the truth about the
+// file: what the converting exports refuse as a lie (3041..3049) is 2163
+// here. A top-down picture, which the printer reads, is sent.
+TEST_F(GraphicDownload, BmpHeadersMustMatchTheFile) {
+    const std::string one = MakeBmp(1, 3, 2, kSmall);
+    const std::string eight = MakeBmp(8, 3, 2, kSmall);
+    const std::string rows[] = {
+        /* 0 */ With32(With32(one, 18, 32767), 22, 32767),  // 128 MiB of pixels promised, 8 there
+        /* 1 */ With32(eight, 46, 0xFFFFFFFFu),              // colours used
+        /* 2 */ With32(eight, 46, 257),
+        /* 3 */ With32(eight, 30, 1),                        // run-length compressed
+        /* 4 */ With32(one, 10, static_cast<uint32_t>(one.size() + 8)),  // pixel offset past the end
+        /* 5 */ With32(one, 46, 200),                        // colour table past the end
+        /* 6 */ With32(one, 18, 0),                          // no width
+        /* 7 */ With16(one, 26, 2),                          // planes
+        /* 8 */ With32(one, 22, 0x80000000u),                // the most negative height
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        ExpectRefused(K_Get_Graphic(1, 2, 1, 'B', Put("lie.bmp", rows[i]).c_str()), 2163, "K_Get_Graphic()", 101, 3);
+    }
+    const std::string top_down = With32(one, 22, static_cast<uint32_t>(-2));
+    EXPECT_EQ(K_Get_Graphic(1, 2, 1, 'B', Put("top.bmp", top_down).c_str()), 0);
+    EXPECT_BYTES(PrintLabel(), Records('A', 'B', "top", top_down) + Label(Placement("00020001", "top")));
+    EXPECT_TRUE(messages.empty());
+}
+
+// Only a regular file of at most LQRX_MAX_GRAPHIC_FILE bytes is sent: a FIFO
+// does not make the call wait for a writer, a device is not read, a larger
+// file is refused before anything is read. The converting exports read what
+// a FIFO or a device holds at once and never wait for more.
+TEST_F(GraphicDownload, OnlyRegularFilesAreReadWhole) {
+    lqrxtest::OddFiles pcx(dir, ".pcx");
+    ASSERT_TRUE(pcx.ok());
+    const std::string past_limit = pcx.Sparse("past_limit", LQRX_MAX_GRAPHIC_FILE + 1LL);
+    lqrxtest::OddFiles bmp(dir, ".bmp");
+    ASSERT_TRUE(bmp.ok());
+    auto get = [](const std::string& file) { return [&file] { return K_Get_Graphic(0, 0, 1, 'P', file.c_str()); }; };
+    auto colour = [](const std::string& file) {
+        return [&file] { return K_Get_Graphic_ColorBMP(0, 0, 1, 'B', file.c_str()); };
+    };
+    auto colour_ex = [](const std::string& file) {
+        return [&file] { return K_Get_Graphic_ColorBMPEx(0, 0, 0, 0, 0, 1, 'B', "G", file.c_str()); };
+    };
+    struct Row {
+        std::function<int()> call;
+        const std::string& file;
+        lqrxtest::SilentWriter* writer;
+        int code, message;
+        const char* caption;
+    } rows[] = {
+        /* 0 */ {get(pcx.fifo), pcx.fifo, nullptr, 2162, 103, "K_Get_Graphic()"},
+        /* 1 */ {get(pcx.silent_fifo), pcx.silent_fifo, pcx.silent(), 2162, 103, "K_Get_Graphic()"},
+        /* 2 */ {get(pcx.zero), pcx.zero, nullptr, 2162, 103, "K_Get_Graphic()"},
+        /* 3 */ {get(pcx.huge), pcx.huge, nullptr, 2164, 102, "K_Get_Graphic()"},
+        /* 4 */ {get(past_limit), past_limit, nullptr, 2164, 102, "K_Get_Graphic()"},
+        /* 5 */ {colour(bmp.fifo), bmp.fifo, nullptr, 3041, 405, "On_ReadBMPFile()"},
+        /* 6 */ {colour(bmp.silent_fifo), bmp.silent_fifo, bmp.silent(), 3041, 405, "On_ReadBMPFile()"},
+        /* 7 */ {colour_ex(bmp.fifo), bmp.fifo, nullptr, 3041, 405, "On_ReadBMPFile()"},
+        /* 8 */ {colour_ex(bmp.silent_fifo), bmp.silent_fifo, bmp.silent(), 3041, 405, "On_ReadBMPFile()"},
+        /* 9 */ {colour(bmp.zero), bmp.zero, nullptr, 3042, 406, "On_ReadBMPFile()"},
+        /* 10 */ {colour_ex(bmp.huge), bmp.huge, nullptr, 3042, 406, "On_ReadBMPFile()"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        int rc = -1;
+        EXPECT_TRUE(lqrxtest::ReturnsWithoutWaiting(rows[i].file, rows[i].call, &rc, rows[i].writer));
+        ExpectRefused(rc, rows[i].code, rows[i].caption, rows[i].message);
+    }
 }
 
 TEST_F(GraphicDownload, GetGraphicRefusals) {

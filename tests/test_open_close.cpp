@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "fixture.h"
 #include "frame/job_state.h"
@@ -59,7 +61,55 @@ TEST_F(OpenClose, AFailedOpenIsReportedAndItsResultReturned) {
     EXPECT_EQ(K_CreatePrn(13, "printer"), 5);
     EXPECT_EQ(recport::CallList(), "PortSetTimeouts(0,0,0,1000,30000) PortOpen PortProcessDialogOff");
     EXPECT_EQ(messages, (std::vector<Message>{{115, "K_CreatePrn()", "The port open failed.", 2}}));
-    EXPECT_TRUE(Job().HasJob());  // the buffers exist, no port is open
+    EXPECT_FALSE(Job().HasJob());  // no port is open, and no job either
+}
+
+// After any failed open, over a job that was open or not, there is no job:
+// the commands that need one refuse with their argument error (message
+// 101) and nothing goes to the port.
+TEST_F(OpenClose, AFailedOpenLeavesNoJob) {
+    const std::string form = dir + "/form.txt";
+    lqrxtest::WriteFile(form, "\x02L\r\nE\r\n");
+    struct Open {
+        const char* what;
+        std::function<int()> open;
+        int result;
+    } opens[] = {
+        {"port open fails", [] { return K_CreatePrn(13, "printer"); }, 5},
+        {"port open fails by type", [] { return K_CreatePort(5, 0, "printer"); }, 5},
+        {"selection refused", [] { return K_CreatePrn(7, "x"); }, LQRX_CREATEPRN_SELECTION},
+    };
+    struct Command {
+        std::function<int()> call;
+        int code;
+    } commands[] = {
+        {[] { return K_Print_Out(1, 1, 1, 1); }, LQRX_PRINT_OUT_ARGUMENT},
+        {[] { return K_Print_Form(1, 1, 1, 1, "F"); }, LQRX_PRINT_FORM_ARGUMENT},
+        {[] { return K_Prn_Text(0, 0, 1, 1, 0, 1, 1, 'N', 0, "A"); }, LQRX_PRN_TEXT_ARGUMENT},
+        {[] { return K_WriteData(0, reinterpret_cast<const unsigned char*>("ab"), 2); }, LQRX_WRITE_DATA_ARGUMENT},
+        {[] { return K_Initial_Setting(0, "ab"); }, LQRX_INITIAL_SETTING_ARGUMENT},
+        {[&] { return K_Set_Form(form.c_str(), "F", 1); }, LQRX_SET_FORM_ARGUMENT},
+    };
+    for (const bool open_before : {false, true}) {
+        for (const Open& open : opens) {
+            SCOPED_TRACE(std::string(open.what) + (open_before ? " over an open job" : ""));
+            lqrx::testing::ResetJobState();
+            recport::SetOpenResult(0);
+            if (open_before) {
+                ASSERT_EQ(K_CreatePrn(2, nullptr), 0);
+            }
+            recport::Reset();
+            recport::SetOpenResult(5);
+            EXPECT_EQ(open.open(), open.result);
+            EXPECT_FALSE(Job().HasJob());
+            for (const Command& command : commands) {
+                messages.clear();
+                EXPECT_EQ(command.call(), command.code);
+                EXPECT_EQ(MessageIds(), std::vector<int>{LQRX_MSG_ARGUMENT});
+            }
+            EXPECT_TRUE(recport::Writes().empty());
+        }
+    }
 }
 
 TEST_F(OpenClose, CreatePortTypes) {

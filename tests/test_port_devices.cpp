@@ -84,6 +84,29 @@ TEST_F(DevicePorts, NodesThatCannotBeOpened) {
     EXPECT_EQ(port->Open(10, nullptr, 0, 0, 0, 0, 0, 0, 0, 1), LQRX_PORT_NO_NAME);
 }
 
+// The error line names a port by at most the first 200 bytes of its
+// description, "..." standing for the rest.
+TEST_F(DevicePorts, TheErrorLineNamesAtMost200Bytes) {
+    port->ErrorDialogOn();
+    const std::string fits = dir + "/" + std::string(200 - 7 - dir.size() - 1, 'a');  // "device " + path: 200
+    const std::string longer = fits + "b";
+    const std::string deep = dir + "/" + std::string(250, 'c') + "/" + std::string(250, 'd');
+    struct Row {
+        const std::string& path;
+        std::string named;
+    } rows[] = {
+        /* 0 */ {fits, "device " + fits},
+        /* 1 */ {longer, "device " + fits + "..."},
+        /* 2 */ {deep, ("device " + deep).substr(0, 200) + "..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.size());
+        lqrxtest::StderrCapture err;
+        EXPECT_EQ(Open(10, row.path), LQRX_PORT_CANNOT_OPEN);
+        EXPECT_EQ(err.Text(), "lqrxport: " + row.named + ": cannot open: No such file or directory\n");
+    }
+}
+
 // A device that takes nothing more ends the write at the write time-out with
 // the count it took; one whose reader went away ends it at once, without
 // SIGPIPE, and says so on standard error.

@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "frame/job_state.h"
 #include "frame/line.h"
+#include "odd_files.h"
 
 using lqrx::Job;
 using lqrxtest::kEmptyLabel;
@@ -296,6 +297,24 @@ TEST_F(Printing, InitialSettingRefusals) {
         EXPECT_EQ(MessageIds(), std::vector<int>{rows[i].message}) << i;
     }
     EXPECT_BYTES(PrintLabel(), kEmptyLabel);
+}
+
+// Type 1 reads only a regular file of at most LQRX_MAX_SETTING_FILE bytes:
+// a FIFO does not make the call wait for a writer, a device is not read
+// (/dev/zero would fill the memory), and a larger file is refused before
+// anything is read, with message 102 shown whatever the switch says.
+TEST_F(Printing, InitialSettingTakesRegularFilesWithinTheLimit) {
+    lqrxtest::OddFiles odd(dir, ".txt");
+    ASSERT_TRUE(odd.ok());
+    lqrxtest::ExpectRegularFilesWithin(
+        odd, LQRX_MAX_SETTING_FILE, [](const std::string& file) { return K_Initial_Setting(1, file.c_str()); },
+        LQRX_INITIAL_SETTING_OPEN, LQRX_INITIAL_SETTING_MEMORY, "K_Initial_Setting()", messages);
+    EXPECT_EQ(PrintLabel().size(), LQRX_MAX_SETTING_FILE + kEmptyLabel.size());
+    K_Set_DebugDialog(0);
+    messages.clear();
+    EXPECT_EQ(K_Initial_Setting(1, odd.huge.c_str()), LQRX_INITIAL_SETTING_MEMORY);
+    EXPECT_EQ(K_Initial_Setting(1, odd.zero.c_str()), LQRX_INITIAL_SETTING_OPEN);
+    EXPECT_EQ(messages, (std::vector<Message>{{102, "K_Initial_Setting()", "Memory allocation Fail.", 2}}));
 }
 
 TEST_F(Printing, InitialSettingWithoutMemoryAlwaysSaysSo) {

@@ -110,6 +110,40 @@ TEST_F(Trace, LinksAndOtherFilesAreNotFollowed) {
     SUCCEED();
 }
 
+// A log with a second name (a hard link to somebody's file) or reached
+// through a linked folder is not written; the same file under its own
+// folder is, and so is a log given without a folder.
+TEST_F(Trace, HardLinksAndLinkedFoldersAreNotWritten) {
+    const std::string real = dir + "/real";
+    std::filesystem::create_directory(real);
+    ASSERT_EQ(symlink(real.c_str(), (dir + "/linked").c_str()), 0);
+    const std::string other = dir + "/other";
+    lqrxtest::WriteFile(other, "");
+    ASSERT_EQ(link(other.c_str(), (real + "/hard.dat").c_str()), 0);
+    lqrxtest::WriteFile(real + "/log.dat", "");
+    struct Row {
+        std::string log;     // LQRX_COMMANDLOG
+        std::string target;  // the file it reaches
+        bool written;
+    } rows[] = {
+        /* 0 */ {real + "/hard.dat", other, false},
+        /* 1 */ {dir + "/linked/log.dat", real + "/log.dat", false},
+        /* 2 */ {real + "/log.dat", real + "/log.dat", true},
+        /* 3 */ {"log.dat", real + "/log.dat", true},  // relative to the working folder
+    };
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(real);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        lqrxtest::WriteFile(rows[i].target, "");
+        setenv("LQRX_COMMANDLOG", rows[i].log.c_str(), 1);
+        lqrx::testing::ForgetCommandLogState();
+        K_Set_ErrorDlg(1);
+        EXPECT_EQ(ReadFile(rows[i].target), rows[i].written ? "K_Set_ErrorDlg()\r\n\tnShow: 1\r\n" : "");
+    }
+    std::filesystem::current_path(cwd);
+}
+
 TEST_F(Trace, PathComesFromTheEnvironment) {
     unsetenv("LQRX_COMMANDLOG");
     EXPECT_STREQ(lqrx::CommandLogPath(), "/tmp/commandlog.dat");

@@ -5,8 +5,8 @@
 
 #include "commands/field_record.h"
 #include "frame/printing.h"
+#include "frame/whole_file.h"
 #include "graphics/graphic_records.h"
-#include "platform/platform.h"
 
 using namespace lqrx;
 
@@ -114,22 +114,18 @@ LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, i
     store.Put('s').Put(MemoryLetter(mem_mode)).Put(TextOf(form_name)).Crlf();
     if (!store.ok()) return kSetForm.Refuse(LQRX_SET_FORM_ARGUMENT);
 
-    unsigned char* block = nullptr;
-    std::size_t length = 0;
-    switch (platform::ReadWholeFile(formfile, Allocate, Deallocate, &block, &length)) {
-    case platform::ReadResult::CannotOpen: return kSetForm.Refuse(LQRX_SET_FORM_OPEN, LQRX_MSG_FILE_OPEN);
-    case platform::ReadResult::NoMemory: return kSetForm.Refuse(LQRX_SET_FORM_MEMORY, LQRX_MSG_MEMORY);
-    case platform::ReadResult::Ok: break;
-    }
-    const std::size_t place = StoreLinePlace({reinterpret_cast<const char*>(block), length});
+    static_assert(LQRX_MAX_FORM_FILE <= UINT32_MAX);
+    WholeFile file;
+    if (int rc = file.Read(kSetForm, formfile, LQRX_MAX_FORM_FILE, LQRX_SET_FORM_OPEN, LQRX_SET_FORM_MEMORY))
+        return rc;
+    const std::size_t place = StoreLinePlace({reinterpret_cast<const char*>(file.data()), file.size()});
     int rc = 0;
     if (place > UINT32_MAX - store.size()) rc = ReportNoBufferMemory();
     else rc = On_WriteToBuffer(Job().JobBuffer, static_cast<uint32_t>(place) + store.size());
     if (rc == 0) {
-        AppendToJob(block, static_cast<uint32_t>(place));
+        AppendToJob(file.data(), static_cast<uint32_t>(place));
         AppendToJob(store.data(), store.size());
     }
-    Deallocate(block);
     return rc;
 }
 

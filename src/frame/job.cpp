@@ -32,6 +32,14 @@ int AllocateBuffers(const Export& ex, const port::Api& api) {
     return LQRX_OK;
 }
 
+// A failed open leaves no job: the buffers go with it, so that every command
+// that needs a job refuses with its argument error instead of queueing for
+// a port that is not open (K_Print_Out would report a short write).
+int NoJob(int code) {
+    ReleaseJob();
+    return code;
+}
+
 // The progress display follows the switch after every open, whatever the open
 // gave; a failed open is reported with message 115.
 int FinishOpen(const Export& ex, const port::Api& api, int opened) {
@@ -39,7 +47,7 @@ int FinishOpen(const Export& ex, const port::Api& api, int opened) {
         api.ProcessDialogOn();
     else
         api.ProcessDialogOff();
-    if (opened != 0) return ex.Refuse(opened, LQRX_MSG_PORT_OPEN);
+    if (opened != 0) return NoJob(ex.Refuse(opened, LQRX_MSG_PORT_OPEN));
     return LQRX_OK;
 }
 
@@ -52,10 +60,10 @@ LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename) {
     JobReset();
     Job().PortSelection = selection;
     if (selection < 0 || selection > 13 || (selection > 6 && selection < 10))
-        return kCreatePrn.Refuse(LQRX_CREATEPRN_SELECTION);
+        return NoJob(kCreatePrn.Refuse(LQRX_CREATEPRN_SELECTION));
     const port::Api* api = PortLibraryFor(kCreatePrn);
-    if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
-    if (int rc = AllocateBuffers(kCreatePrn, *api)) return rc;
+    if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
+    if (int rc = AllocateBuffers(kCreatePrn, *api)) return rc;  // no job: a buffer is missing
     int opened = api->Open(selection, filename, 0, 0, 0, 0, 0, 0, 0, 1);
     return FinishOpen(kCreatePrn, *api, opened);
 }
@@ -64,7 +72,7 @@ LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filena
     kCreatePort.Trace().Int("nPortType", nPortType).Int("nPort", nPort).Text("filename", filename);
     JobReset();
     const port::Api* api = PortLibraryFor(kCreatePort);
-    if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
+    if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
     if (int rc = AllocateBuffers(kCreatePort, *api)) return rc;
     int opened;
     switch (nPortType) {

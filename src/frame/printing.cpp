@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/export.h"
+#include "frame/whole_file.h"
 #include "platform/platform.h"
 #include "platform/port_library.h"
 
@@ -181,18 +182,12 @@ LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source) 
     if (int rc = kInitialSetting.RequireJob(LQRX_INITIAL_SETTING_ARGUMENT)) return rc;
     if (Type == 0) return AppendToJob(Source, static_cast<uint32_t>(std::char_traits<char>::length(Source)));
 
-    unsigned char* block = nullptr;
-    std::size_t length = 0;
-    switch (platform::ReadWholeFile(Source, Allocate, Deallocate, &block, &length)) {
-    case platform::ReadResult::CannotOpen: return kInitialSetting.Refuse(LQRX_INITIAL_SETTING_OPEN, LQRX_MSG_FILE_OPEN);
-    case platform::ReadResult::NoMemory:
-        ReportAlways(LQRX_MSG_MEMORY, kInitialSetting.caption());
-        return LQRX_INITIAL_SETTING_MEMORY;
-    case platform::ReadResult::Ok: break;
-    }
-    int rc = length > UINT32_MAX ? ReportNoBufferMemory() : AppendToJob(block, static_cast<uint32_t>(length));
-    Deallocate(block);
-    return rc;
+    static_assert(LQRX_MAX_SETTING_FILE <= UINT32_MAX);
+    WholeFile file;
+    if (int rc = file.Read(kInitialSetting, Source, LQRX_MAX_SETTING_FILE, LQRX_INITIAL_SETTING_OPEN,
+                           LQRX_INITIAL_SETTING_MEMORY, /*memory_always=*/true))
+        return rc;
+    return AppendToJob(file.data(), static_cast<uint32_t>(file.size()));
 }
 
 }  // extern "C"

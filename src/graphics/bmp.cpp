@@ -3,6 +3,7 @@
 #include "graphics/bmp.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "frame/export.h"
@@ -37,6 +38,43 @@ private:
     unsigned char* p_ = nullptr;
 };
 
+// A refusal of a BMP's headers: its code and message; code 0 for none.
+struct BmpFault {
+    int code = 0;
+    int message = 0;
+};
+
+// What the headers of a BMP file promise, behind a file header that passed
+// FileHeaderOk: the picture in `dib` and where its pixel rows start. Checked
+// against the file's `length` when it is known (-1 when not), so that
+// nothing is believed that is not there. A top-down picture (negative
+// height) passes only when `top_down` allows it; it is then described at
+// its positive height.
+BmpFault CheckLayout(const unsigned char* file_header, const unsigned char* info, int64_t length, bool top_down,
+                     raster::PackedDib* dib, uint64_t* pixels_at) {
+    if (Le32(info) != 40) return {LQRX_BMP_OS2, LQRX_MSG_OS2_BMP};
+    unsigned char upright[40];
+    const int32_t height = static_cast<int32_t>(Le32(info + 8));
+    if (top_down && height < 0 && height != INT32_MIN) {
+        std::memcpy(upright, info, sizeof upright);
+        const uint32_t positive = static_cast<uint32_t>(-height);
+        for (int i = 0; i < 4; ++i) upright[8 + i] = static_cast<unsigned char>(positive >> (8 * i));
+        info = upright;
+    }
+    // Compressed pictures, impossible sizes and depths are not read: their
+    // pixel data is not stride x height bytes as stored.
+    if (!raster::DescribePackedDib(info, dib)) return {LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP};
+    const uint64_t offset = Le32(file_header + 10);
+    const uint64_t table_end = 54 + uint64_t{dib->table_size};
+    *pixels_at = offset ? offset : table_end;
+    if (length >= 0) {
+        const uint64_t size = static_cast<uint64_t>(length);
+        if (table_end > size) return {LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE};
+        if (*pixels_at > size || dib->data_size > size - *pixels_at) return {LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE};
+    }
+    return {};
+}
+
 }  // namespace
 
 int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
@@ -49,24 +87,16 @@ int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
     OwnedBlock block;
     if (!block.Resize(40)) return kReadBmp.Refuse(LQRX_BMP_HEADER_MEMORY, LQRX_MSG_MEMORY);
     if (file.Read(block.get(), 40) != 40) return kReadBmp.Refuse(LQRX_BMP_INFO_HEADER, LQRX_MSG_READING_FILE);
-    if (Le32(block.get()) != 40) return kReadBmp.Refuse(LQRX_BMP_OS2, LQRX_MSG_OS2_BMP);
-    // Compressed and top-down pictures, impossible sizes and depths are not
-    // read: their pixel data is not stride x height bytes as stored.
+    // What the headers promise must be in the file before memory is taken
+    // for it; top-down pictures are not converted.
     raster::PackedDib dib;
-    if (!raster::DescribePackedDib(block.get(), &dib)) return kReadBmp.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP);
+    uint64_t pixels_at = 0;
+    const BmpFault fault = CheckLayout(head, block.get(), file.Length(), false, &dib, &pixels_at);
+    if (fault.code) return kReadBmp.Refuse(fault.code, fault.message);
 
-    // What the headers promise must be in the file before memory is taken for it.
-    const uint64_t offset = Le32(head + 10);
-    const uint64_t table_end = 54 + uint64_t{dib.table_size};
-    const uint64_t pixels_at = offset ? offset : table_end;
-    if (file.Length() >= 0) {
-        const uint64_t length = static_cast<uint64_t>(file.Length());
-        if (table_end > length) return kReadBmp.Refuse(LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE);
-        if (pixels_at > length || dib.data_size > length - pixels_at)
-            return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
-    }
     // A file of unknown length (a pipe, a device) gets memory for its pixels
     // only as they arrive; a regular file, checked above, in one piece.
+    const uint64_t offset = Le32(head + 10);
     const bool known = file.Length() >= 0;
     const std::size_t pixels_start = 40 + std::size_t{dib.table_size};
     if (!block.Resize(known ? dib.total() : pixels_start))
@@ -89,6 +119,16 @@ int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
     }
     file.Close();
     return On_ConvertToMonoBmp(block.get(), width, height, rotation);
+}
+
+int CheckBmpLayout(const unsigned char* image, std::size_t length) {
+    if (!image || length < 14) return LQRX_BMP_FILE_HEADER;
+    if (!FileHeaderOk(image)) return LQRX_BMP_NOT_BMP;
+    if (length < 54) return LQRX_BMP_INFO_HEADER;
+    raster::PackedDib dib;
+    uint64_t pixels_at = 0;
+    const int64_t known = length > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(length);
+    return CheckLayout(image, image + 14, known, true, &dib, &pixels_at).code;
 }
 
 uint32_t CheckBmpImage(const unsigned char* image, std::size_t length) {

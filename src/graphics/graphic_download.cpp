@@ -5,10 +5,10 @@
 
 #include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/whole_file.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_records.h"
 #include "graphics/mono.h"
-#include "platform/platform.h"
 
 namespace lqrx {
 
@@ -115,26 +115,21 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char
     const std::string_view name = NameOfGraphicFile(filename);
     if (!RecordsFit(name) || !Job().HasJob()) return kGetGraphic.Refuse(kArgument);
 
-    unsigned char* block = nullptr;
-    std::size_t length = 0;
-    switch (platform::ReadWholeFile(filename, Allocate, Deallocate, &block, &length)) {
-        case platform::ReadResult::CannotOpen:
-            return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_OPEN, LQRX_MSG_FILE_OPEN);
-        case platform::ReadResult::NoMemory:
-            return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_MEMORY, LQRX_MSG_MEMORY);
-        case platform::ReadResult::Ok: break;
-    }
-    struct Free {
-        unsigned char* p;
-        ~Free() { Deallocate(p); }
-    } owner{block};
-    if (length > UINT32_MAX) return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_MEMORY, LQRX_MSG_MEMORY);
+    static_assert(LQRX_MAX_GRAPHIC_FILE <= UINT32_MAX);
+    WholeFile file;
+    if (int rc = file.Read(kGetGraphic, filename, LQRX_MAX_GRAPHIC_FILE, LQRX_GET_GRAPHIC_OPEN, LQRX_GET_GRAPHIC_MEMORY))
+        return rc;
+    unsigned char* const block = file.data();
+    const std::size_t length = file.size();
 
     switch (format) {
         case 'B':
         case 'b': {
+            // The printer gets only a picture whose headers tell the truth
+            // about what the file holds.
             const uint32_t colours = CheckBmpImage(block, length);
-            if (colours == 0) return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+            if (colours == 0 || CheckBmpLayout(block, length) != 0)
+                return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
             if (colours == 2) (void)NormalizeMonoBmp(block, length);
             break;
         }

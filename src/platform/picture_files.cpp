@@ -12,10 +12,17 @@ InputFile::~InputFile() { Close(); }
 
 bool InputFile::Open(const char* path) {
     Close();
-    fd_ = open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO does not wait for a writer, and a file that
+    // is not a regular one (a pipe, a device) stays non-blocking, so that
+    // reading it takes what is there and never waits for more.
+    fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return false;
     struct stat st {};
-    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) length_ = static_cast<int64_t>(st.st_size);
+    if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        Close();
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) length_ = static_cast<int64_t>(st.st_size);
     return true;
 }
 
@@ -31,7 +38,7 @@ std::size_t InputFile::Read(void* buffer, std::size_t count) {
     while (done < count) {
         ssize_t n = read(fd_, out + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) break;  // the end, an error, or nothing there yet (EAGAIN)
         done += static_cast<std::size_t>(n);
     }
     return done;

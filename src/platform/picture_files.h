@@ -14,11 +14,13 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens an existing file for reading.
+    // Opens an existing file for reading; false also for a directory. A
+    // FIFO opens without waiting for a writer.
     [[nodiscard]] bool Open(const char* path);
     void Close();
-    // Reads up to `count` bytes (fewer only at the end of the file or on an
-    // error); returns how many were read.
+    // Reads up to `count` bytes (fewer only at the end of the file, on an
+    // error, or when a pipe or device has no more bytes ready: reading never
+    // waits); returns how many were read.
     std::size_t Read(void* buffer, std::size_t count);
     // Moves to `offset` from the start; false when the file cannot seek.
     [[nodiscard]] bool Seek(uint64_t offset);

@@ -15,16 +15,21 @@ uint64_t MonotonicNanoseconds();
 void SleepMilliseconds(unsigned ms);
 
 // The command log: opened for appending only when it exists, is a regular
-// file owned by the calling user and is not a symbolic link. Returns a
+// file owned by the calling user with no other name (one link), and neither
+// it nor its folder is a symbolic link. Never waits for a FIFO. Returns a
 // handle (>= 0) or -1.
 int OpenCommandLog(const char* path);
 // Appends all bytes; failures are ignored (tracing never fails a call).
 void AppendAndClose(int handle, const char* bytes, std::size_t count);
 
-// The whole content of a file in one block from `allocate`.
-enum class ReadResult { Ok, CannotOpen, NoMemory };
-ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void (*release)(void*),
-                         unsigned char** block, std::size_t* length);
+// The whole content of a regular file in one block from `allocate`, when
+// it holds at most `limit` bytes. Anything else is not read: a FIFO, a
+// device or a directory gives NotRegularFile (opening one never waits), a
+// file of more than `limit` bytes TooLarge, before any memory is taken for
+// it. CannotOpen also stands for a failed read.
+enum class ReadResult { Ok, CannotOpen, NotRegularFile, TooLarge, NoMemory };
+ReadResult ReadWholeFile(const char* path, std::size_t limit, void* (*allocate)(std::size_t),
+                         void (*release)(void*), unsigned char** block, std::size_t* length);
 
 // Opens an existing regular file for reading by seek and read ("rb"); the
 // handle is not inherited by child processes. Null when the file does not

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -28,12 +29,37 @@ void SleepMilliseconds(unsigned ms) {
 }
 
 int OpenCommandLog(const char* path) {
-    // O_NONBLOCK keeps a FIFO planted at the path from blocking the call; the
-    // checks below refuse anything but a regular file of our own.
-    int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The log is opened relative to its folder, and neither the folder nor
+    // the file may be a symbolic link; O_NONBLOCK keeps a FIFO planted at
+    // the path from blocking the call. The checks below refuse anything but
+    // a regular file of our own with no other name (a hard link would let
+    // the records land in somebody else's file).
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (!*name) return -1;
+    char folder[PATH_MAX];
+    if (!slash) {
+        std::memcpy(folder, ".", 2);
+    } else if (slash == path) {
+        std::memcpy(folder, "/", 2);
+    } else {
+        const std::size_t n = static_cast<std::size_t>(slash - path);
+        if (n >= sizeof folder) return -1;
+        std::memcpy(folder, path, n);
+        folder[n] = '\0';
+    }
+#ifdef O_PATH
+    constexpr int kFolderAccess = O_PATH;
+#else
+    constexpr int kFolderAccess = O_RDONLY;
+#endif
+    const int dir = open(folder, kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return -1;
+    const int fd = openat(dir, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    close(dir);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
         close(fd);
         return -1;
     }
@@ -51,53 +77,60 @@ void AppendAndClose(int handle, const char* bytes, std::size_t count) {
     close(handle);
 }
 
-ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void (*release)(void*),
-                         unsigned char** block, std::size_t* length) {
+ReadResult ReadWholeFile(const char* path, std::size_t limit, void* (*allocate)(std::size_t),
+                         void (*release)(void*), unsigned char** block, std::size_t* length) {
     *block = nullptr;
     *length = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would block the open until a writer comes;
+    // only regular files are read, so the flag changes nothing for them.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return ReadResult::CannotOpen;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         close(fd);
         return ReadResult::CannotOpen;
     }
-    // Files whose size is not known in advance (pipes, /proc) are read in
-    // growing steps; regular files in one block of their size.
-    std::size_t room = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 4096;
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > SIZE_MAX / 2) {
+    if (!S_ISREG(st.st_mode)) {
         close(fd);
-        return ReadResult::NoMemory;
+        return ReadResult::NotRegularFile;
     }
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+        close(fd);
+        return ReadResult::TooLarge;
+    }
+    // One block of the file's size. A file that has more than its size said
+    // (it grew, or it is a /proc file of size 0) is read on in growing
+    // steps, never past `limit`.
+    std::size_t room = static_cast<std::size_t>(st.st_size);
     auto* data = static_cast<unsigned char*>(allocate(room));
     if (!data) {
         close(fd);
         return ReadResult::NoMemory;
     }
+    auto fail = [&](ReadResult result) {
+        release(data);
+        close(fd);
+        return result;
+    };
     std::size_t used = 0;
     for (;;) {
         if (used == room) {
-            // Full: a probe read tells whether the file has more (it grew,
-            // or its size was not known) before anything is reallocated.
+            // Full: a probe read tells whether the file has more before
+            // anything is reallocated.
             unsigned char probe[4096];
             ssize_t n = read(fd, probe, sizeof probe);
             if (n < 0 && errno == EINTR) continue;
             if (n == 0) break;
-            if (n < 0 || room > SIZE_MAX / 2) {
-                release(data);
-                close(fd);
-                return n < 0 ? ReadResult::CannotOpen : ReadResult::NoMemory;
-            }
-            std::size_t bigger = room < 4096 ? 8192 : room * 2;
+            if (n < 0) return fail(ReadResult::CannotOpen);
+            const std::size_t got = static_cast<std::size_t>(n);
+            if (got > limit - used) return fail(ReadResult::TooLarge);
+            std::size_t bigger = room > limit / 2 ? limit : std::max<std::size_t>(room * 2, 8192);
+            bigger = std::min(std::max(bigger, used + got), limit);
             auto* grown = static_cast<unsigned char*>(allocate(bigger));
-            if (!grown) {
-                release(data);
-                close(fd);
-                return ReadResult::NoMemory;
-            }
+            if (!grown) return fail(ReadResult::NoMemory);
             if (used) std::memcpy(grown, data, used);
-            std::memcpy(grown + used, probe, static_cast<std::size_t>(n));
-            used += static_cast<std::size_t>(n);
+            std::memcpy(grown + used, probe, got);
+            used += got;
             release(data);
             data = grown;
             room = bigger;
@@ -105,11 +138,7 @@ ReadResult ReadWholeFile(const char* path, void* (*allocate)(std::size_t), void 
         }
         ssize_t n = read(fd, data + used, room - used);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            release(data);
-            close(fd);
-            return ReadResult::CannotOpen;
-        }
+        if (n < 0) return fail(ReadResult::CannotOpen);
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }

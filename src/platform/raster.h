@@ -134,7 +134,7 @@ struct PackedDib {
 };
 
 // Largest pixel data a picture may have.
-inline constexpr uint32_t kMaxPixelData = 256u << 20;
+inline constexpr uint32_t kMaxPixelData = LQRX_MAX_PIXEL_DATA;
 
 // Reads the information header at `header` (40 bytes) and fills `out` (the
 // table and pixel pointers right behind the header). False when the header

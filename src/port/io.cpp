@@ -50,10 +50,15 @@ int64_t ReadTotalMs(const Timeouts& t, unsigned room) {
 
 void ReportFailure(const Settings& settings, const std::string& port, const char* what, int err) {
     if (!settings.error_dialog) return;
+    // A name of any length (a path, a connection text) keeps the line short:
+    // its first kMaxNamed bytes, "..." where the rest is left out.
+    constexpr std::size_t kMaxNamed = 200;
+    const int named = static_cast<int>(port.size() < kMaxNamed ? port.size() : kMaxNamed);
+    const char* more = port.size() > kMaxNamed ? "..." : "";
     if (err)
-        std::fprintf(stderr, "lqrxport: %s: %s: %s\n", port.c_str(), what, std::strerror(err));
+        std::fprintf(stderr, "lqrxport: %.*s%s: %s: %s\n", named, port.data(), more, what, std::strerror(err));
     else
-        std::fprintf(stderr, "lqrxport: %s: %s\n", port.c_str(), what);
+        std::fprintf(stderr, "lqrxport: %.*s%s: %s\n", named, port.data(), more, what);
 }
 
 Progress::Progress(const Settings& settings, unsigned short label, unsigned total)

@@ -10,6 +10,16 @@ void Put32(std::string& b, std::size_t at, uint32_t v) {
     Put16(b, at, v & 0xFFFF);
     Put16(b, at + 2, v >> 16);
 }
+
+std::string With16(std::string b, std::size_t at, uint32_t v) {
+    Put16(b, at, v);
+    return b;
+}
+
+std::string With32(std::string b, std::size_t at, uint32_t v) {
+    Put32(b, at, v);
+    return b;
+}
 uint32_t Get16(const std::string& b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }

@@ -28,6 +28,9 @@ std::string MakeBmp(int bits, int width, int height, const Pattern& black, BmpOp
 // Little-endian fields.
 void Put16(std::string& bytes, std::size_t at, uint32_t value);
 void Put32(std::string& bytes, std::size_t at, uint32_t value);
+// A copy of `bytes` with the field at `at` set to `value`.
+std::string With16(std::string bytes, std::size_t at, uint32_t value);
+std::string With32(std::string bytes, std::size_t at, uint32_t value);
 uint32_t Get16(const std::string& bytes, std::size_t at);
 uint32_t Get32(const std::string& bytes, std::size_t at);
 
