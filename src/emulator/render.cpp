@@ -808,6 +808,7 @@ std::string Summary(const LabelFormat& label, int copy, const RenderedLabel& ren
     if (!label.notes.empty()) {
         line("not understood:");
         for (const Note& n : label.notes) line("  offset " + std::to_string(n.offset) + ": " + n.text);
+        if (label.more_notes) line("  and " + std::to_string(label.more_notes) + " more");
     }
     if (!rendered.notes.empty()) {
         line("drawn approximately or not at all:");

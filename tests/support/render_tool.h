@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,65 @@ inline std::pair<int, int> PngSize(const std::string& path) {
         return int(uint8_t(png[at]) << 24 | uint8_t(png[at + 1]) << 16 | uint8_t(png[at + 2]) << 8 | uint8_t(png[at + 3]));
     };
     return {be32(16), be32(20)};
+}
+
+}  // namespace lqrxtest
+
+#include <sys/resource.h>
+
+namespace lqrxtest {
+
+// A program of the build run to its end with its input from a file, for at
+// most `seconds`, and stopped as soon as its resident memory is above
+// kill_above_kb: its exit status (-1 when it was stopped) and the most
+// memory it held, in kilobytes.
+struct BoundedRun {
+    int status = -1;
+    long max_rss_kb = 0;
+    bool stopped_for_memory = false;
+};
+
+inline BoundedRun RunBounded(const std::vector<std::string>& args, const std::string& input, const std::string& errors,
+                             int seconds, long kill_above_kb, const char* program = LQRX_RENDER_PATH) {
+    BoundedRun run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const std::string statm = "/proc/" + std::to_string(pid) + "/statm";
+    const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
+    int status = 0;
+    rusage usage{};
+    while (true) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        long size = 0, resident = 0;
+        if (FILE* f = std::fopen(statm.c_str(), "r")) {
+            if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+            std::fclose(f);
+        }
+        const bool too_big = resident * page_kb > kill_above_kb;
+        if (too_big || std::chrono::steady_clock::now() > end) {
+            run.stopped_for_memory = too_big;
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            run.max_rss_kb = usage.ru_maxrss;
+            return run;
+        }
+        usleep(2000);
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    run.max_rss_kb = usage.ru_maxrss;
+    return run;
 }
 
 }  // namespace lqrxtest
