@@ -152,21 +152,26 @@ TEST_F(EmulatorServer, ClientsAreServedAtOnceWithTheOnePrintersMemory) {
     // A form stored over one connection is recalled over a later one.
     const int store = Connect(port);
     ASSERT_GE(store, 0);
-    Send(store, std::string(1, STX) + "L\r\n121100000100010stored text\r\nsAF\r\n");
+    Send(store, std::string(1, STX) + "L\r\n121100000100010stored text\r\nsAF\r\n" + Label({}));
     close(store);
+    auto next_picture = [&] {
+        std::string line;
+        do line = tool.Line();
+        while (!line.empty() && line.rfind(dir + "/label-", 0) != 0);
+        return line;
+    };
+    EXPECT_EQ(next_picture(), dir + "/label-0001.png");
     const int print = Connect(port);
     ASSERT_GE(print, 0);
     Send(print, Label({"rF"}));
     close(print);
-    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
-    EXPECT_NE(lqrxtest::ReadFile(dir + "/label-0001.txt").find("\"stored text\", from form F"), std::string::npos);
+    EXPECT_EQ(next_picture(), dir + "/label-0002.png");
+    EXPECT_NE(lqrxtest::ReadFile(dir + "/label-0002.txt").find("\"stored text\", from form F"), std::string::npos);
     // The slow client's label is its own, read on where it stopped.
     Send(slow, "00l00500005\r\nE\r\n");
     close(slow);
-    std::string line;
-    do line = tool.Line();
-    while (!line.empty() && line != dir + "/label-0002.png");
-    EXPECT_EQ(line, dir + "/label-0002.png");
+    EXPECT_EQ(next_picture(), dir + "/label-0003.png");
+    EXPECT_NE(lqrxtest::ReadFile(dir + "/label-0003.txt").find("line (type X) at x 0 y 0"), std::string::npos);
     for (int fd : idle) close(fd);
 }
 

@@ -21,6 +21,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -250,7 +251,7 @@ int Listen(const Options& o, Shared& shared) {
     const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 128) != 0) {
+    if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
         std::fprintf(stderr, "lqrx-render: cannot listen on %s: %s\n", o.listen.c_str(), std::strerror(errno));
         freeaddrinfo(found);
         if (fd >= 0) close(fd);
@@ -298,13 +299,20 @@ int Listen(const Options& o, Shared& shared) {
             std::lock_guard lock(mutex);
             ++active;
         }
-        std::thread([&, conn] {
-            ReadAll(conn, shared, idle_ms, "a connection");
+        try {
+            std::thread([&, conn] {
+                ReadAll(conn, shared, idle_ms, "a connection");
+                close(conn);
+                std::lock_guard lock(mutex);
+                --active;
+                changed.notify_all();
+            }).detach();
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "lqrx-render: cannot serve a connection: %s\n", e.what());
             close(conn);
             std::lock_guard lock(mutex);
             --active;
-            changed.notify_all();
-        }).detach();
+        }
     }
     close(fd);
     std::unique_lock lock(mutex);

@@ -1,6 +1,7 @@
 #include "emulator/printer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -142,10 +143,13 @@ const Glyph& GlyphMap::at(int code) const {
 void GlyphMap::Set(int code, Glyph glyph) {
     if (code < 0 || code > 65535) return;
     auto& page = pages_[std::size_t(code) >> 8];
-    // A page no other copy of the font shares is changed in place.
+    // A page no other copy of the font shares is changed in place (the
+    // fence orders this after what the last other holder did with it).
+    const bool alone = page && page.use_count() == 1;
+    if (alone) std::atomic_thread_fence(std::memory_order_acquire);
     std::shared_ptr<Page> mine = !page ? std::make_shared<Page>()
-                                 : page.use_count() == 1 ? std::const_pointer_cast<Page>(page)
-                                                         : std::make_shared<Page>(*page);
+                                 : alone ? std::const_pointer_cast<Page>(page)
+                                         : std::make_shared<Page>(*page);
     auto& slot = (*mine)[std::size_t(code) & 255];
     if (slot) {
         bytes_ -= slot->rows.size();
@@ -514,6 +518,9 @@ std::shared_ptr<SoftFont> Printer::FontForWrite(int number) {
     } else if (slot.use_count() > 1) {
         // Labels keep the font as it was; the copy shares its glyphs.
         slot = std::make_shared<SoftFont>(*slot);
+    } else {
+        // Changed in place: after whatever a label that held it did with it.
+        std::atomic_thread_fence(std::memory_order_acquire);
     }
     return slot;
 }
