@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,16 +39,32 @@ protected:
         EXPECT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
         return banner.empty() ? 0 : std::stoi(banner.substr(banner.rfind(' ') + 1));
     }
-    static int Connect(int port) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A connection to the port, within five seconds; with wait false only
+    // begun (a client that never gets to send anything).
+    static int Connect(int port, bool wait = true) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(uint16_t(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        if (r != 0 && errno != EINPROGRESS) {
             close(fd);
             return -1;
         }
+        if (!wait) return fd;
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (r != 0 && (poll(&p, 1, 5000) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)) {
+            close(fd);
+            return -1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // Sends wait at most five seconds too.
+        timeval limit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         return fd;
     }
     static void Send(int fd, const std::string& bytes) {
@@ -145,7 +163,7 @@ TEST_F(EmulatorServer, ClientsAreServedAtOnceWithTheOnePrintersMemory) {
     ASSERT_GT(port, 0);
     // Idle clients, and one that stopped inside a label.
     std::vector<int> idle;
-    for (int i = 0; i < 300; ++i) idle.push_back(Connect(port));
+    for (int i = 0; i < 300; ++i) idle.push_back(Connect(port, false));
     const int slow = Connect(port);
     ASSERT_GE(slow, 0);
     Send(slow, "\x02L\r\n1X11000000000");
@@ -172,7 +190,8 @@ TEST_F(EmulatorServer, ClientsAreServedAtOnceWithTheOnePrintersMemory) {
     close(slow);
     EXPECT_EQ(next_picture(), dir + "/label-0003.png");
     EXPECT_NE(lqrxtest::ReadFile(dir + "/label-0003.txt").find("line (type X) at x 0 y 0"), std::string::npos);
-    for (int fd : idle) close(fd);
+    for (int fd : idle)
+        if (fd >= 0) close(fd);
 }
 
 TEST_F(EmulatorServer, PictureNamesStayUniqueAcrossConnections) {

@@ -49,7 +49,8 @@ const char kUsage[] =
     "                    printer's memory (graphics, forms, soft fonts, kept for\n"
     "                    all streams) holds at most the same; what does not fit\n"
     "                    is not stored (\"memory full\"). Pictures larger than a\n"
-    "                    third of it, in pixels, are refused and skipped\n"
+    "                    third of it, in pixels, are refused and skipped; the\n"
+    "                    field images of one label drawn hold at most half of it\n"
     "  --listen H:P      act as a network printer (raw TCP, like port 9100); the host\n"
     "                    is 127.0.0.1 when only a port is given, and only loopback\n"
     "                    addresses are accepted unless --allow-remote is given\n"
@@ -428,6 +429,8 @@ int main(int argc, char** argv) {
             o.file = a;
         }
     }
+    // Drawing a label counts against the same budget.
+    o.render.max_label_pixels = std::min(o.render.max_label_pixels, o.limits.max_memory / 2);
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     Shared shared(o);

@@ -18,9 +18,6 @@ namespace {
 // No field image grows beyond this many pixels a side or in all.
 constexpr int kMaxSide = 16384;
 constexpr std::size_t kMaxFieldPixels = std::size_t(1) << 25;
-// The field images of one label hold at most about this many pixels; the
-// fields beyond are left out (and said so).
-constexpr std::size_t kMaxLabelWork = std::size_t(1) << 28;
 // Glyphs of the monospace face kept drawn, all sizes together: at most this
 // many, holding at most this many pixels.
 constexpr std::size_t kMaxCachedGlyphs = 2048;
@@ -658,7 +655,7 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
     const int margin = m.Conv(s.margin, unit);
     std::size_t work = 0;  // pixels of the field images so far
     for (std::size_t i = 0; i < label.fields.size(); ++i) {
-        if (work > kMaxLabelWork) {
+        if (work > m.options.max_label_pixels) {
             out.notes.push_back("fields " + std::to_string(i + 1) + " to " + std::to_string(label.fields.size()) +
                                 " not drawn: the label holds more than the preview draws");
             break;
