@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator/printer.h"
+#include "emulator/render.h"
 #include "emulator_streams.h"
 
 using lqrxemu::Limits;
@@ -169,7 +171,9 @@ TEST(EmulatorLimits, ALabelKeepsTheSoftFontAsItWasAndSharesItsGlyphs) {
         const auto& font = *labels[i]->fonts.at(7);
         EXPECT_EQ(font.glyphs.size(), i + 1);
         EXPECT_EQ(&font.glyphs.at('A'), &p.fonts().at(7)->glyphs.at('A'));
-        if (i > 0) EXPECT_EQ(&font.glyphs.at('B'), &labels[1]->fonts.at(7)->glyphs.at('B'));
+        if (i > 0) {
+            EXPECT_EQ(&font.glyphs.at('B'), &labels[1]->fonts.at(7)->glyphs.at('B'));
+        }
     }
     EXPECT_EQ(p.fonts().at(7)->glyphs.size(), 11u);
 }
@@ -180,23 +184,35 @@ TEST(EmulatorLimits, ARecordInManyPiecesIsLookedThroughOnce) {
         const char* what;
         std::string stream;
     };
-    std::string img = HugeImg();
-    img[15] = 1;  // 8192 x 1 pixels: stored, not refused
-    img.replace(12, 2, std::string{0, 8});  // 8 pixels wide
     const Case cases[] = {
         {"system line", "\x02" + long_line + "\r\n"},
         {"label line", Label({"121100000100010" + long_line})},
         {"terminated field", Label({"T41", "121100000100010" + long_line + "A"})},
+        {"terminator not followed by the line end", Label({"T41", "121100000100010abAc" + long_line, "121100000100010d"})},
         {"download line", "\x02IAP" + long_line + "\n"},
-        {"picture", "\x02IAIW\r" + std::string{0, 1, 0, 8, 0, 1, 0, 1, 0, 85, 0, 85, 0, 8, char(0x7F), char(0xFF)} +
-                        std::string(1 << 20, '\0') + "\x01"},
+        // IMG of 256 x 32767 pixels, each byte of each line a run of one.
+        {"picture", "\x02IAIW\r" + std::string{0, 1, 0, 8, 0, 1, 0, 1, 0, 85, 0, 85, 1, 0, char(0x7F), char(0xFF)} +
+                        std::string(32 * 32767, '\x01') + Label({"1Y1100000000000W"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Printer p;
+        Printer p, whole;
         for (std::size_t at = 0; at < c.stream.size(); at += 512) p.Feed(std::string_view(c.stream).substr(at, 512));
         p.Finish();
         EXPECT_LT(p.looked_through(), 3 * c.stream.size()) << NotesText(p).substr(0, 500);
+        // Read the same as in one piece.
+        const auto labels = Interpret(whole, c.stream);
+        EXPECT_EQ(NotesText(p), NotesText(whole));
+        if (c.what == std::string("picture")) {
+            ASSERT_EQ(labels.size(), 1u);
+            EXPECT_EQ(labels[0]->graphics.count("W"), 1u);
+        }
+        const auto pieces = p.TakeLabels();
+        ASSERT_EQ(pieces.size(), labels.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(pieces[i]->fields.size(), labels[i]->fields.size());
+            EXPECT_EQ(pieces[i]->graphics.size(), labels[i]->graphics.size());
+        }
     }
     // The pairs of an escape sequence already read are not read again: a
     // note for the first pair comes once however the bytes arrive.
@@ -239,6 +255,53 @@ TEST(EmulatorLimits, AStreamPastItsMemoryBudgetIsRefusedWithANote) {
     EXPECT_EQ(p.forms().size(), 1u);
     EXPECT_NE(NotesText(p).find("memory full: form OTHER is not stored"), std::string::npos) << NotesText(p).substr(0, 300);
     EXPECT_EQ(memory->form_bytes, big_form.size() - 4 - 7);
+}
+
+TEST(EmulatorLimits, StreamsReadIntoOneMemoryAtOnce) {
+    // Each stream stores its own graphic, form and soft font, and prints
+    // labels with them and with what the others share, while the others
+    // read; each label sees its stream's objects as they were.
+    auto memory = std::make_shared<lqrxemu::PrinterMemory>();
+    constexpr int kStreams = 4, kRounds = 20;
+    std::vector<std::string> problems(kStreams);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kStreams; ++t)
+        threads.emplace_back([&, t] {
+            Printer p(memory);
+            lqrxemu::Renderer renderer;
+            const std::string n = std::to_string(t);
+            for (int round = 0; round < kRounds; ++round) {
+                const int w = 8 + round;
+                const std::string stream =
+                    Download("G" + n, Pcx(w, 2, [](int, int) { return true; })) +
+                    SoftFont(10 + t, 7, 6, 9, {{'A', 0, 7, 3, round % 3 + 1, 4, std::vector<std::string>(3, "###")}}) +
+                    std::string(1, STX) + "L\r\n121100000100010form " + n + "\r\nsAF" + n + "\r\n" +
+                    Label({"rF" + n, "1Y1100000000000G" + n, "19110" + std::to_string(10 + t) + "00100010A"});
+                for (std::size_t at = 0; at < stream.size(); at += 37) p.Feed(std::string_view(stream).substr(at, 37));
+                const auto labels = p.TakeLabels();
+                if (labels.size() != 1) {
+                    problems[t] += "no label; ";
+                    continue;
+                }
+                const lqrxemu::LabelFormat& label = *labels[0];
+                auto g = label.graphics.find("G" + n);
+                auto f = label.fonts.find(10 + t);
+                if (g == label.graphics.end() || g->second->image.width != w) problems[t] += "graphic of another round; ";
+                if (f == label.fonts.end() || !f->second->glyphs.Find('A') ||
+                    f->second->glyphs.Find('A')->height != round % 3 + 1)
+                    problems[t] += "glyph of another round; ";
+                if (label.fields.empty() || label.fields[0].data != "form " + n) problems[t] += "form of another stream; ";
+                renderer.Render(label, 0);
+                if (p.notes().size()) problems[t] += p.notes()[0].text + "; ";
+            }
+            p.Finish();
+        });
+    for (auto& t : threads) t.join();
+    for (int t = 0; t < kStreams; ++t) EXPECT_EQ(problems[t], "") << t;
+    Printer view(memory);
+    EXPECT_EQ(view.forms().size(), std::size_t(kStreams));
+    EXPECT_EQ(view.graphics('A').size(), std::size_t(kStreams));
+    EXPECT_EQ(view.fonts().size(), std::size_t(kStreams));
 }
 
 }  // namespace

@@ -681,17 +681,17 @@ public:
                 // follows; the search starts behind the record's head.
                 const std::size_t head = pos + 1 < text.size() && text[pos + 1] == 'W' ? 17 : 15;
                 const char terminator = char(state_.terminator);
-                const std::size_t t = Find(text, std::string_view(&terminator, 1), std::min(text.size(), pos + head), pos, top);
+                const std::size_t t = Find(text, std::string_view(&terminator, 1), std::min(text.size(), pos + head), pos, top, 0);
                 if (t == std::string_view::npos || t + 3 > text.size()) {
-                    if (top) return NeedMore(r, pos, text);
+                    if (top) return NeedMore(r, pos, std::min(t, Seen(text)), 0);
                     if (t == std::string_view::npos) {
                         AddNote(line_offset, "field without its terminator byte");
                         return End(r, text.size());
                     }
                 }
                 if (t + 3 > text.size() || text[t + 1] != '\r' || text[t + 2] != '\n') {
-                    const std::size_t nl = Find(text, "\r\n", t, pos, top);
-                    if (nl == std::string_view::npos && top) return NeedMore(r, pos, text);
+                    const std::size_t nl = Find(text, "\r\n", t, pos, top, 1);
+                    if (nl == std::string_view::npos && top) return NeedMore(r, pos, t, Seen(text));
                     AddNote(line_offset, "terminator byte not followed by the line end");
                     state_.terminator = 0;
                     if (nl == std::string_view::npos) return End(r, text.size());
@@ -701,17 +701,17 @@ public:
                 cr = t + 1;
                 terminated = true;
             } else {
-                cr = Find(text, "\r\n", pos, pos, top);
+                cr = Find(text, "\r\n", pos, pos, top, 0);
                 if (cr == std::string_view::npos) {
                     if (top) {
                         // A STX before any line end breaks the format off.
-                        const std::size_t stx = Find(text, std::string_view(&kStx, 1), pos, pos, top);
+                        const std::size_t stx = Find(text, std::string_view(&kStx, 1), pos, pos, top, 1);
                         if (stx != std::string_view::npos) {
                             AddNote(line_offset, "line broken off: " + Preview(text.substr(pos, stx - pos)));
                             pos = stx;
                             continue;
                         }
-                        return NeedMore(r, pos, text);
+                        return NeedMore(r, pos, Seen(text), Seen(text));
                     }
                     cr = text.size();
                 }
@@ -805,19 +805,25 @@ public:
 
 private:
     // The lines before `pos` are read; reading goes on there, and the line
-    // there is looked through again only from where this look ended.
-    BodyResult& NeedMore(BodyResult& r, std::size_t pos, std::string_view text) {
+    // there is looked through again only from where this look ended: its
+    // first search (line end or terminator) from `first`, its second (the
+    // STX that breaks it off, or the line end behind the terminator) from
+    // `second`.
+    BodyResult& NeedMore(BodyResult& r, std::size_t pos, std::size_t first, std::size_t second) {
         r.end = BodyEnd::NeedMore;
         r.next = pos;
         hint_line_ = pos;
-        hint_ = text.size() >= 2 ? text.size() - 2 : 0;
+        hints_[0] = first;
+        hints_[1] = second;
         return r;
     }
+    // Where a search that found nothing in text may go on when more comes:
+    // what it looks for may start in the last two bytes.
+    static std::size_t Seen(std::string_view text) { return text.size() >= 2 ? text.size() - 2 : 0; }
     // text.find(what, from), counted in looked_; in the label's own line at
-    // `line` read before, from where the last look ended (what it found
-    // there lay at least two bytes before the end).
-    std::size_t Find(std::string_view text, std::string_view what, std::size_t from, std::size_t line, bool top) {
-        if (top && line == hint_line_) from = std::max(from, std::min(hint_, text.size()));
+    // `line` read before, from where search `which` stopped the last time.
+    std::size_t Find(std::string_view text, std::string_view what, std::size_t from, std::size_t line, bool top, int which) {
+        if (top && line == hint_line_) from = std::max(from, std::min(hints_[which], text.size()));
         const std::size_t found = text.find(what, from);
         looked_ += (found == std::string_view::npos ? text.size() : found) - std::min(from, text.size());
         return found;
@@ -891,7 +897,7 @@ private:
     std::size_t max_notes_;
     std::size_t& looked_;
     std::size_t dropped_ = 0, bytes_ = 0;
-    std::size_t hint_line_ = std::string_view::npos, hint_ = 0;
+    std::size_t hint_line_ = std::string_view::npos, hints_[2] = {0, 0};
     bool top_ = true;
     BodyState state_;
     bool last_field_ = false;
