@@ -50,7 +50,8 @@ const char kUsage[] =
     "                    all streams) holds at most the same; what does not fit\n"
     "                    is not stored (\"memory full\"). Pictures larger than a\n"
     "                    third of it, in pixels, are refused and skipped; the\n"
-    "                    field images of one label drawn hold at most half of it\n"
+    "                    field images of one label drawn hold at most as many\n"
+    "                    pixels as it has bytes (and at most 256 M pixels)\n"
     "  --listen H:P      act as a network printer (raw TCP, like port 9100); the host\n"
     "                    is 127.0.0.1 when only a port is given, and only loopback\n"
     "                    addresses are accepted unless --allow-remote is given\n"
@@ -430,7 +431,7 @@ int main(int argc, char** argv) {
         }
     }
     // Drawing a label counts against the same budget.
-    o.render.max_label_pixels = std::min(o.render.max_label_pixels, o.limits.max_memory / 2);
+    o.render.max_label_pixels = std::min(o.render.max_label_pixels, o.limits.max_memory);
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     Shared shared(o);
