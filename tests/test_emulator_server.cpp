@@ -96,7 +96,6 @@ TEST_F(EmulatorServer, WhatAStreamMakesThePrinterHoldStaysBounded) {
     struct Case {
         const char* what;
         std::string stream;
-        std::vector<std::string> args;
         long limit_kb;
     };
     // Escapes not understood: two notes each.
@@ -116,19 +115,16 @@ TEST_F(EmulatorServer, WhatAStreamMakesThePrinterHoldStaysBounded) {
         sizes += Label(lines);
     }
     const Case cases[] = {
-        {"notes", escapes, {}, 100 << 10},
-        {"form recalls", recalls, {}, 100 << 10},
-        {"soft font held by labels", FontInTurnWithLabels(), {"--max-labels", "1"}, 150 << 10},
-        {"glyph cache", sizes, {}, 400 << 10},
+        {"notes", escapes, 100 << 10},
+        {"form recalls", recalls, 100 << 10},
+        {"soft font held by labels", FontInTurnWithLabels(), 150 << 10},
+        {"glyph cache", sizes, 400 << 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = dir + "/stream";
         lqrxtest::WriteFile(file, c.stream);
-        std::vector<std::string> args = {"--out", dir};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back("-");
-        const auto run = lqrxtest::RunBounded(args, file, dir + "/errors", 30, c.limit_kb);
+        const auto run = lqrxtest::RunBounded({"--out", dir, "-"}, file, dir + "/errors", 30, c.limit_kb);
         EXPECT_EQ(run.status, 0);
         EXPECT_FALSE(run.stopped_for_memory);
         EXPECT_LT(run.max_rss_kb, c.limit_kb);
