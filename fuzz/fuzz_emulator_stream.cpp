@@ -1,6 +1,6 @@
 // The virtual printer reads whatever a host sends: a stream cut anywhere, in
-// two pieces at any offset, or plain noise must be read, reported and drawn
-// without a fault.
+// two pieces at any offset or in many small ones, or plain noise must be
+// read, reported and drawn without a fault, within small limits as well.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     printer.Feed(stream.substr(0, cut));
     printer.Feed(stream.substr(cut));
     printer.Finish();
+    // A small budget, so that refusing a stream and a full memory are met too.
+    lqrxemu::Limits small;
+    small.max_memory = std::size_t(1) << 20;
+    small.max_notes = 8;
+    small.max_label_notes = 4;
+    lqrxemu::Printer bounded(std::make_shared<lqrxemu::PrinterMemory>(), small);
+    for (std::size_t at = 0; at < stream.size(); at += 97) bounded.Feed(stream.substr(at, 97));
+    bounded.Finish();
+    bounded.TakeLabels();
     int drawn = 0;
     for (const auto& label : printer.TakeLabels()) {
         if (drawn++ == 2) break;

@@ -5,18 +5,25 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "emulator/printer.h"
 #include "emulator/render.h"
@@ -33,25 +40,63 @@ const char kUsage[] =
     "  --width DOTS      label width (default four inches)\n"
     "  --summary         also write a text summary beside each picture and print it\n"
     "  --max-copies N    pictures per label format at most (default 100)\n"
+    "  --max-labels N    pictures per stream (file, connection or writer) at most\n"
+    "                    (default 1000); the labels beyond are read, not drawn\n"
+    "  --max-memory SIZE memory budget of a stream, in bytes or with K, M or G\n"
+    "                    (default 256M): the record waited for, the label being\n"
+    "                    read and the labels not yet drawn; a stream past it is\n"
+    "                    refused with a note and the rest of it is not read. The\n"
+    "                    printer's memory (graphics, forms, soft fonts, kept for\n"
+    "                    all streams) holds at most the same; what does not fit\n"
+    "                    is not stored (\"memory full\"). Pictures larger than a\n"
+    "                    third of it, in pixels, are refused and skipped; the\n"
+    "                    field images of one label drawn hold at most as many\n"
+    "                    pixels as it has bytes (and at most 256 M pixels)\n"
     "  --listen H:P      act as a network printer (raw TCP, like port 9100); the host\n"
     "                    is 127.0.0.1 when only a port is given, and only loopback\n"
     "                    addresses are accepted unless --allow-remote is given\n"
-    "                    (port 0 picks a free port and prints it)\n"
-    "  --fifo PATH       read streams from a named pipe, creating it if needed\n"
-    "  --once            stop after the first connection or writer\n";
+    "                    (port 0 picks a free port and prints it). Connections are\n"
+    "                    served at once, each with its own stream, all of them with\n"
+    "                    the one printer's memory and settings\n"
+    "  --max-connections N  connections served at once (default 512); more wait\n"
+    "                    in the listen queue until one ends\n"
+    "  --idle-timeout S  a connection or FIFO writer that sends nothing for S\n"
+    "                    seconds is closed (default 30; 0: never)\n"
+    "  --fifo PATH       read streams from a named pipe, creating it if needed;\n"
+    "                    one writer after another\n"
+    "  --once            stop after the first connection or writer\n"
+    "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n";
 
 struct Options {
     std::string out = ".";
     bool summary = false;
     int max_copies = 100;
+    long max_labels = 1000;
+    int max_connections = 512;
+    int idle_timeout = 30;
     std::string listen, fifo, file;
     bool allow_remote = false, once = false;
     lqrxemu::RenderOptions render;
+    lqrxemu::Limits limits;
 };
 
+// What all streams share: the printer's memory, the picture numbers and the
+// output, which one stream at a time writes a whole line or summary to.
+struct Shared {
+    explicit Shared(const Options& o) : options(o), memory(std::make_shared<lqrxemu::PrinterMemory>()) {}
+    const Options& options;
+    std::shared_ptr<lqrxemu::PrinterMemory> memory;
+    std::mutex output;
+    std::atomic<int> pictures{0};
+    std::atomic<bool> ok{true};
+};
+
+// One stream: its reading of the bytes into the printer's memory, its
+// pictures drawn outside any lock.
 class Session {
 public:
-    explicit Session(const Options& o) : options_(o), renderer_(o.render) {}
+    explicit Session(Shared& shared)
+        : shared_(shared), options_(shared.options), printer_(shared.memory, options_.limits) {}
 
     void Feed(std::string_view bytes) {
         printer_.Feed(bytes);
@@ -60,61 +105,101 @@ public:
     void Finish() {
         printer_.Finish();
         Flush();
+        std::string text;
         for (std::size_t i = reported_; i < printer_.notes().size(); ++i) {
             const auto& n = printer_.notes()[i];
-            std::fprintf(stderr, "lqrx-render: offset %zu: %s\n", n.offset, n.text.c_str());
+            text += "lqrx-render: offset " + std::to_string(n.offset) + ": " + n.text + "\n";
         }
         reported_ = printer_.notes().size();
+        if (printer_.notes_dropped())
+            text += "lqrx-render: and " + std::to_string(printer_.notes_dropped()) + " more notes\n";
+        if (skipped_)
+            text += "lqrx-render: " + std::to_string(skipped_) + " pictures beyond the " +
+                    std::to_string(options_.max_labels) + " of a stream not drawn\n";
+        Error(text);
     }
-    bool ok() const { return ok_; }
+    // The stream was refused: the rest of it is not read.
+    bool refused() const { return printer_.refused(); }
+    void Error(const std::string& text) {
+        if (text.empty()) return;
+        std::lock_guard lock(shared_.output);
+        std::fputs(text.c_str(), stderr);
+    }
 
 private:
     void Flush() {
         for (const auto& label : printer_.TakeLabels()) {
             const int copies = std::min(label->quantity, options_.max_copies);
             if (label->quantity > copies)
-                std::fprintf(stderr, "lqrx-render: label at offset %zu: %d of %d copies drawn\n", label->offset, copies,
-                             label->quantity);
+                Error("lqrx-render: label at offset " + std::to_string(label->offset) + ": " + std::to_string(copies) +
+                      " of " + std::to_string(label->quantity) + " copies drawn\n");
             for (int copy = 0; copy < copies; ++copy) {
-                const lqrxemu::RenderedLabel r = renderer_.Render(*label, copy);
-                char name[32];
-                std::snprintf(name, sizeof name, "label-%04d", ++count_);
-                const std::string base = (std::filesystem::path(options_.out) / name).string();
-                if (!lqrxemu::WritePng(r.image, renderer_.options().dpi, base + ".png", r.notes)) {
-                    std::fprintf(stderr, "lqrx-render: cannot write %s.png\n", base.c_str());
-                    ok_ = false;
+                if (drawn_ >= options_.max_labels) {
+                    ++skipped_;
                     continue;
                 }
-                std::printf("%s.png\n", base.c_str());
-                if (options_.summary) {
-                    const std::string text = lqrxemu::Summary(*label, copy, r, printer_, renderer_.options());
-                    std::ofstream(base + ".txt", std::ios::binary) << text;
-                    std::printf("%s", text.c_str());
+                ++drawn_;
+                // A stream draws with a renderer of its own, made when it
+                // first draws: an idle connection costs little.
+                if (!renderer_) renderer_ = std::make_unique<lqrxemu::Renderer>(options_.render);
+                const lqrxemu::RenderedLabel r = renderer_->Render(*label, copy);
+                char name[32];
+                std::snprintf(name, sizeof name, "label-%04d", ++shared_.pictures);
+                const std::string base = (std::filesystem::path(options_.out) / name).string();
+                if (!lqrxemu::WritePng(r.image, renderer_->options().dpi, base + ".png", r.notes)) {
+                    Error("lqrx-render: cannot write " + base + ".png\n");
+                    shared_.ok = false;
+                    continue;
                 }
+                std::string text = base + ".png\n";
+                if (options_.summary) {
+                    const std::string summary = lqrxemu::Summary(*label, copy, r, printer_, renderer_->options());
+                    std::ofstream(base + ".txt", std::ios::binary) << summary;
+                    text += summary;
+                }
+                std::lock_guard lock(shared_.output);
+                std::fputs(text.c_str(), stdout);
                 std::fflush(stdout);
             }
         }
     }
 
-    Options options_;
+    Shared& shared_;
+    const Options& options_;
     lqrxemu::Printer printer_;
-    lqrxemu::Renderer renderer_;
-    int count_ = 0;
+    std::unique_ptr<lqrxemu::Renderer> renderer_;
+    long drawn_ = 0, skipped_ = 0;
     std::size_t reported_ = 0;
-    bool ok_ = true;
 };
 
-bool ReadAll(int fd, Session& session) {
-    char buf[65536];
-    while (true) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0) return true;
+// Reads a stream to its end (or until it is refused, or sends nothing for
+// idle_ms when that is above 0) into a session of its own.
+bool ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what) {
+    Session session(shared);
+    std::vector<char> buf(65536);
+    bool ok = true;
+    while (!session.refused()) {
+        if (idle_ms > 0) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, idle_ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                session.Error("lqrx-render: " + what + " sent nothing for " + std::to_string(idle_ms / 1000) +
+                              " s: closed\n");
+                break;
+            }
+        }
+        const ssize_t n = read(fd, buf.data(), buf.size());
+        if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            ok = false;
+            break;
         }
-        session.Feed(std::string_view(buf, std::size_t(n)));
+        session.Feed(std::string_view(buf.data(), std::size_t(n)));
     }
+    session.Finish();
+    return ok;
 }
 
 bool IsLoopback(const sockaddr* addr) {
@@ -147,7 +232,7 @@ void SplitHostPort(const std::string& where, std::string& host, std::string& por
     if (host.empty()) host = "127.0.0.1";
 }
 
-int Listen(const Options& o, Session& session) {
+int Listen(const Options& o, Shared& shared) {
     std::string host, port;
     SplitHostPort(o.listen, host, port);
     addrinfo hints{};
@@ -168,7 +253,7 @@ int Listen(const Options& o, Session& session) {
     const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 4) != 0) {
+    if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
         std::fprintf(stderr, "lqrx-render: cannot listen on %s: %s\n", o.listen.c_str(), std::strerror(errno));
         freeaddrinfo(found);
         if (fd >= 0) close(fd);
@@ -191,22 +276,53 @@ int Listen(const Options& o, Session& session) {
     }
     std::printf("listening on %s port %d\n", name, bound_port);
     std::fflush(stdout);
+    // Each connection is served by a thread of its own; at most
+    // max_connections at once, the others wait in the listen queue.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int active = 0;
+    const int idle_ms = o.idle_timeout * 1000;
     while (true) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return active < o.max_connections; });
+        }
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
             break;
         }
-        ReadAll(conn, session);
-        close(conn);
-        session.Finish();
-        if (o.once) break;
+        if (o.once) {
+            ReadAll(conn, shared, idle_ms, "the connection");
+            close(conn);
+            break;
+        }
+        {
+            std::lock_guard lock(mutex);
+            ++active;
+        }
+        try {
+            std::thread([&, conn] {
+                ReadAll(conn, shared, idle_ms, "a connection");
+                close(conn);
+                std::lock_guard lock(mutex);
+                --active;
+                changed.notify_all();
+            }).detach();
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "lqrx-render: cannot serve a connection: %s\n", e.what());
+            close(conn);
+            std::lock_guard lock(mutex);
+            --active;
+        }
     }
     close(fd);
-    return session.ok() ? 0 : 1;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return active == 0; });
+    return shared.ok ? 0 : 1;
 }
 
-int Fifo(const Options& o, Session& session) {
+int Fifo(const Options& o, Shared& shared) {
     struct stat st{};
     if (stat(o.fifo.c_str(), &st) != 0) {
         if (mkfifo(o.fifo.c_str(), 0600) != 0) {
@@ -226,12 +342,39 @@ int Fifo(const Options& o, Session& session) {
             std::fprintf(stderr, "lqrx-render: cannot open %s: %s\n", o.fifo.c_str(), std::strerror(errno));
             return 1;
         }
-        ReadAll(fd, session);
+        ReadAll(fd, shared, o.idle_timeout * 1000, "the writer");
         close(fd);
-        session.Finish();
         if (o.once) break;
     }
-    return session.ok() ? 0 : 1;
+    return shared.ok ? 0 : 1;
+}
+
+[[noreturn]] void Usage(const std::string& message) {
+    std::fprintf(stderr, "lqrx-render: %s\n%s", message.c_str(), kUsage);
+    std::exit(2);
+}
+
+// A whole number from min to max, all digits, or the usage and exit 2.
+long Count(const std::string& option, const std::string& text, long min, long max = 1L << 40) {
+    if (text.empty() || text.size() > 13 || text.find_first_not_of("0123456789") != std::string::npos)
+        Usage(option + " takes a whole number");
+    const long v = std::stol(text);
+    if (v < min || v > max) Usage(option + " is from " + std::to_string(min) + " to " + std::to_string(max));
+    return v;
+}
+
+// Bytes, with K, M or G for binary multiples; at least one megabyte.
+std::size_t Size(const std::string& text) {
+    std::string digits = text;
+    int shift = 0;
+    if (!digits.empty() && std::strchr("KkMmGg", digits.back())) {
+        shift = std::strchr("Kk", digits.back()) ? 10 : std::strchr("Mm", digits.back()) ? 20 : 30;
+        digits.pop_back();
+    }
+    const long v = Count("--max-memory", digits, 0, 1L << 20);
+    const std::size_t bytes = std::size_t(v) << shift;
+    if (bytes < (std::size_t(1) << 20) || bytes > (std::size_t(1) << 40)) Usage("--max-memory is from 1M to 1024G");
+    return bytes;
 }
 
 }  // namespace
@@ -261,6 +404,14 @@ int main(int argc, char** argv) {
             o.summary = true;
         } else if (a == "--max-copies") {
             o.max_copies = std::max(1, std::atoi(value().c_str()));
+        } else if (a == "--max-labels") {
+            o.max_labels = Count(a, value(), 0);
+        } else if (a == "--max-connections") {
+            o.max_connections = int(Count(a, value(), 1, 4096));
+        } else if (a == "--idle-timeout") {
+            o.idle_timeout = int(Count(a, value(), 0, 86400));
+        } else if (a == "--max-memory") {
+            o.limits.max_memory = Size(value());
         } else if (a == "--listen") {
             o.listen = value();
         } else if (a == "--fifo") {
@@ -279,11 +430,13 @@ int main(int argc, char** argv) {
             o.file = a;
         }
     }
+    // Drawing a label counts against the same budget.
+    o.render.max_label_pixels = std::min(o.render.max_label_pixels, o.limits.max_memory);
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
-    Session session(o);
-    if (!o.listen.empty()) return Listen(o, session);
-    if (!o.fifo.empty()) return Fifo(o, session);
+    Shared shared(o);
+    if (!o.listen.empty()) return Listen(o, shared);
+    if (!o.fifo.empty()) return Fifo(o, shared);
     int fd = 0;
     if (!o.file.empty() && o.file != "-") {
         fd = open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -292,12 +445,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const bool read_ok = ReadAll(fd, session);
+    const bool read_ok = ReadAll(fd, shared, 0, "the input");
     if (fd != 0) close(fd);
-    session.Finish();
     if (!read_ok) {
         std::fprintf(stderr, "lqrx-render: read error\n");
         return 1;
     }
-    return session.ok() ? 0 : 1;
+    return shared.ok ? 0 : 1;
 }

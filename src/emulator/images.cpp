@@ -275,4 +275,163 @@ DecodedImage DecodeByFormat(char format, std::string_view bytes) {
     }
 }
 
+PictureScan::Status PictureScan::Fail(std::string error) {
+    error_ = std::move(error);
+    return Bad;
+}
+
+// The checks the decoders make of the header, in the same order, so that a
+// picture is refused for the same reason either way.
+PictureScan::Status PictureScan::Header(std::string_view b) {
+    switch (format_) {
+    case 'P': case 'p': {
+        if (b.size() < 128) return b.empty() || U8(b, 0) == 0x0A ? NeedMore : Fail("not a PCX image");
+        if (U8(b, 0) != 0x0A || U8(b, 2) != 1) return Fail("not a run-length PCX image");
+        const unsigned bpp = U8(b, 3), planes = U8(b, 65), bpl = Le16(b, 66);
+        const unsigned xmin = Le16(b, 4), ymin = Le16(b, 6), xmax = Le16(b, 8), ymax = Le16(b, 10);
+        if (xmax < xmin || ymax < ymin) return Fail("PCX image with a negative size");
+        const std::size_t w = xmax - xmin + 1, h = ymax - ymin + 1;
+        const bool supported = (bpp == 1 && planes >= 1 && planes <= 4) || (bpp == 8 && (planes == 1 || planes == 3));
+        if (!supported) return Fail("PCX image of " + std::to_string(bpp) + " bits in " + std::to_string(planes) + " planes");
+        if (std::size_t(bpl) * 8 < w * bpp) return Fail("PCX line shorter than the image width");
+        total_ = std::size_t(bpl) * planes * h;
+        if (w * h > std::min(kMaxImagePixels, max_pixels_) || total_ > kMaxPcxBytes) {
+            too_large_ = true;
+            error_ = "PCX image too large";
+        }
+        palette_ = bpp == 8 && planes == 1;
+        in_ = 128;
+        return Complete;
+    }
+    case 'B': case 'b': {
+        if (b.size() < 2) return NeedMore;
+        if (b.substr(0, 2) != "BM") return Fail("not a BMP image");
+        if (b.size() < 54) return NeedMore;
+        file_size_ = Le32(b, 2);
+        if (file_size_ < 54 || file_size_ > (std::size_t(1) << 30)) return Fail("BMP file size field out of range");
+        const int32_t sw = int32_t(Le32(b, 18)), sh = int32_t(Le32(b, 22));
+        const unsigned bits = Le16(b, 28);
+        const bool plain = Le32(b, 14) == 40 && sw > 0 && sh != 0 && sh != INT32_MIN && Le32(b, 30) == 0 &&
+                           (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        const std::size_t h = std::size_t(sh < 0 ? -int64_t(sh) : sh);
+        if (plain && std::size_t(sw) * h > std::min(kMaxImagePixels, max_pixels_)) {
+            too_large_ = true;
+            error_ = "BMP image too large";
+        }
+        in_ = 0;
+        return Complete;
+    }
+    case 'I': case 'i': {
+        if (b.size() < 16) return NeedMore;
+        const unsigned header_words = Be16(b, 2), planes = Be16(b, 4);
+        const unsigned w = Be16(b, 12), h = Be16(b, 14);
+        if (header_words < 8) return Fail("IMG header shorter than 8 words");
+        if (planes < 1 || planes > 8) return Fail("IMG with " + std::to_string(planes) + " planes");
+        if (w == 0 || h == 0) return Fail("IMG with an empty size");
+        if (std::size_t(w) * h > std::min(kMaxImagePixels, max_pixels_)) {
+            too_large_ = true;
+            error_ = "IMG image too large";
+        }
+        pattern_ = Be16(b, 6);
+        scan_ = std::size_t((w + 7) / 8) * planes;
+        height_ = h;
+        in_ = std::size_t(header_words) * 2;
+        return Complete;
+    }
+    default: return Fail(std::string("unknown picture format letter ") + format_);
+    }
+}
+
+PictureScan::Status PictureScan::Scan(std::string_view bytes, std::size_t from) {
+    if (!header_done_) {
+        const Status s = Header(bytes);
+        if (s != Complete) return s;
+        header_done_ = true;
+    }
+    const std::size_t end = from + bytes.size();
+    auto at = [&](std::size_t i) { return U8(bytes, i - from); };
+    const std::size_t start = in_;
+    struct Count {
+        PictureScan& s;
+        std::size_t start;
+        ~Count() { s.looked_ += s.in_ - start; }
+    } count{*this, start};
+    switch (format_) {
+    case 'P': case 'p':
+        while (out_ < total_) {
+            if (in_ >= end) return NeedMore;
+            if (at(in_) >= 0xC0) {
+                if (in_ + 1 >= end) return NeedMore;
+                out_ += at(in_) & 0x3F;
+                in_ += 2;
+            } else {
+                ++out_;
+                ++in_;
+            }
+        }
+        if (palette_) {
+            if (in_ >= end) return NeedMore;
+            if (at(in_) == 0x0C) {
+                if (end - in_ < 769) return NeedMore;
+                in_ += 769;
+            }
+            palette_ = false;
+        }
+        return Complete;
+    case 'B': case 'b':
+        // The file's size is given: a refused picture is given up as it
+        // comes, a stored one waits for all of it.
+        if (too_large_) {
+            in_ = std::min(end, file_size_);
+            return in_ == file_size_ ? Complete : NeedMore;
+        }
+        if (end < file_size_) return NeedMore;
+        in_ = file_size_;
+        return Complete;
+    default: {
+        // Adds n bytes to the scan lines, as the decoder does.
+        auto put = [&](std::size_t n) {
+            while (n > 0 && lines_ < height_) {
+                const std::size_t take = std::min(n, scan_ - fill_);
+                fill_ += take;
+                n -= take;
+                if (fill_ == scan_) {
+                    lines_ = std::min(height_, lines_ + repeat_);
+                    repeat_ = 1;
+                    fill_ = 0;
+                }
+            }
+        };
+        while (lines_ < height_) {
+            if (in_ >= end) return NeedMore;
+            const unsigned c = at(in_);
+            if (c == 0) {
+                if (end - in_ < 2) return NeedMore;
+                const unsigned n = at(in_ + 1);
+                if (n == 0) {
+                    if (end - in_ < 4) return NeedMore;
+                    if (at(in_ + 2) != 0xFF) return Fail("IMG line repeat without its marker");
+                    if (fill_ == 0) repeat_ = std::max(1u, at(in_ + 3));
+                    in_ += 4;
+                } else {
+                    if (end - in_ - 2 < pattern_) return NeedMore;
+                    put(std::size_t(n) * pattern_);
+                    in_ += 2 + pattern_;
+                }
+            } else if (c == 0x80) {
+                if (end - in_ < 2) return NeedMore;
+                const unsigned n = at(in_ + 1);
+                if (end - in_ - 2 < n) return NeedMore;
+                put(n);
+                in_ += 2 + n;
+            } else {
+                put(c & 0x7F);
+                in_ += 1;
+            }
+        }
+        return Complete;
+    }
+    }
+}
+
 }  // namespace lqrxemu

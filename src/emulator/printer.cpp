@@ -1,7 +1,9 @@
 #include "emulator/printer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 #include "emulator/images.h"
 
@@ -127,17 +129,125 @@ std::string CountedData(const Field& field, int copy, int amount) {
     const long long groups = copy / std::max(1, amount);
     return AddToTail(field.data, field.count, groups * field.step);
 }
+const Glyph* GlyphMap::Find(int code) const {
+    if (code < 0 || code > 65535) return nullptr;
+    const auto& page = pages_[std::size_t(code) >> 8];
+    return page ? (*page)[std::size_t(code) & 255].get() : nullptr;
+}
 
-Printer::Printer() = default;
+const Glyph& GlyphMap::at(int code) const {
+    if (const Glyph* g = Find(code)) return *g;
+    throw std::out_of_range("no glyph for character " + std::to_string(code));
+}
 
-void Printer::Note_(std::size_t offset, std::string text) { notes_.push_back({offset, std::move(text)}); }
+void GlyphMap::Set(int code, Glyph glyph) {
+    if (code < 0 || code > 65535) return;
+    auto& page = pages_[std::size_t(code) >> 8];
+    // A page no other copy of the font shares is changed in place (the
+    // fence orders this after what the last other holder did with it).
+    const bool alone = page && page.use_count() == 1;
+    if (alone) std::atomic_thread_fence(std::memory_order_acquire);
+    std::shared_ptr<Page> mine = !page ? std::make_shared<Page>()
+                                 : alone ? std::const_pointer_cast<Page>(page)
+                                         : std::make_shared<Page>(*page);
+    auto& slot = (*mine)[std::size_t(code) & 255];
+    if (slot) {
+        bytes_ -= slot->rows.size();
+        --count_;
+    }
+    bytes_ += glyph.rows.size();
+    ++count_;
+    slot = std::make_shared<const Glyph>(std::move(glyph));
+    page = std::move(mine);
+}
 
-void Printer::Consume(std::size_t n) { pos_ = std::min(buf_.size(), pos_ + n); }
+void GlyphMap::clear() {
+    pages_ = {};
+    count_ = bytes_ = 0;
+}
+
+// A graphic download whose picture has not all arrived.
+struct Printer::PendingPicture {
+    PendingPicture(std::shared_ptr<Graphic> g, std::size_t line, std::size_t max_pixels)
+        : graphic(std::move(g)), header(line), scan(graphic->format, max_pixels) {}
+    std::shared_ptr<Graphic> graphic;
+    std::size_t header;  // bytes of the download line still in the buffer before the picture
+    PictureScan scan;
+    std::size_t dropped = 0;  // bytes of a refused picture given up
+    bool noted = false;
+};
+
+Printer::Printer() : Printer(std::make_shared<PrinterMemory>()) {}
+
+Printer::Printer(std::shared_ptr<PrinterMemory> memory, Limits limits)
+    : memory_(std::move(memory)), limits_(limits) {}
+
+std::map<std::string, std::shared_ptr<const Graphic>> Printer::graphics(char module) const {
+    std::lock_guard lock(memory_->mutex);
+    return module == 'B' ? memory_->module_b : memory_->module_a;
+}
+
+std::map<std::string, Form> Printer::forms() const {
+    std::lock_guard lock(memory_->mutex);
+    return memory_->forms;
+}
+
+std::map<int, std::shared_ptr<const SoftFont>> Printer::fonts() const {
+    std::lock_guard lock(memory_->mutex);
+    return {memory_->fonts.begin(), memory_->fonts.end()};
+}
+
+Settings Printer::settings() const {
+    std::lock_guard lock(memory_->mutex);
+    return memory_->settings;
+}
+
+int Printer::feeds() const {
+    std::lock_guard lock(memory_->mutex);
+    return memory_->feeds;
+}
+
+void Printer::Note_(std::size_t offset, std::string text) {
+    if (label_notes_.size() < limits_.max_label_notes) {
+        label_notes_.push_back({offset, text});
+    } else {
+        ++label_notes_dropped_;
+    }
+    if (notes_.size() < limits_.max_notes) {
+        notes_.push_back({offset, std::move(text)});
+    } else {
+        ++notes_dropped_;
+    }
+}
+
+void Printer::Consume(std::size_t n) {
+    pos_ = std::min(buf_.size(), pos_ + n);
+    scanned_ = escape_resume_ = 0;
+}
+
+void Printer::Refuse(std::size_t offset, std::size_t held) {
+    Note_(offset, "the stream needs " + std::to_string(held) + " bytes, more than its memory budget of " +
+                      std::to_string(limits_.max_memory) + ": the rest of it is not read");
+    Abandon();
+    refused_ = true;
+    base_ += buf_.size();
+    buf_.clear();
+    buf_.shrink_to_fit();
+    pos_ = 0;
+}
 
 void Printer::Feed(std::string_view bytes) {
+    if (refused_) {
+        base_ += bytes.size();
+        return;
+    }
     buf_.append(bytes.data(), bytes.size());
     while (pos_ < buf_.size()) {
-        if (ParseOne() == Step::Done) continue;
+        if (ParseOne() == Step::Done) {
+            if (label_bytes_ > limits_.max_memory) return Refuse(base_ + pos_, label_bytes_);
+            continue;
+        }
+        if (Held() > limits_.max_memory) return Refuse(base_ + pos_, Held());
         if (buf_.size() - pos_ > kMaxPending) {
             Note_(base_ + pos_, "a record longer than the printer waits for: its first byte is skipped");
             Abandon();
@@ -152,11 +262,15 @@ void Printer::Feed(std::string_view bytes) {
 }
 
 void Printer::Finish() {
-    while (pos_ < buf_.size()) {
+    while (!refused_ && (pos_ < buf_.size() || picture_)) {
         if (ParseOne() == Step::Done) continue;
         const std::string_view rest(buf_.data() + pos_, buf_.size() - pos_);
         const char* what = "a record";
-        if (rest[0] == kEsc) {
+        std::size_t offset = base_ + pos_;
+        if (picture_) {
+            what = "a graphic download";
+            offset = picture_->graphic->offset;
+        } else if (rest[0] == kEsc) {
             what = "a soft-font command";
         } else if (rest.size() >= 2 && rest[1] == 'L') {
             what = "a label format";
@@ -165,32 +279,38 @@ void Printer::Finish() {
         } else if (rest[0] == kStx) {
             what = "a system command";
         }
-        Note_(base_ + pos_, std::string("the stream ends inside ") + what + " (" + std::to_string(rest.size()) +
-                                " bytes not used)");
+        Note_(offset, std::string("the stream ends inside ") + what + " (" +
+                          std::to_string(base_ + buf_.size() - offset) + " bytes not used)");
         Abandon();
         pos_ = buf_.size();
     }
+    base_ += buf_.size();
     buf_.clear();
-    base_ += pos_;
     pos_ = 0;
 }
 
 std::vector<std::shared_ptr<const LabelFormat>> Printer::TakeLabels() {
     std::vector<std::shared_ptr<const LabelFormat>> out;
     out.swap(labels_);
+    label_bytes_ = 0;
     return out;
 }
 
 Printer::Step Printer::ParseOne() {
+    if (picture_) return ContinuePicture();
     const char c = buf_[pos_];
     if (c == kStx) {
         if (pos_ + 1 >= buf_.size()) return Step::NeedMore;
         const char cmd = buf_[pos_ + 1];
+        if (cmd == 'I') return ParseDownload(pos_);  // decodes outside the lock
+        std::lock_guard lock(memory_->mutex);
         if (cmd == 'L') return ParseLabel(pos_);
-        if (cmd == 'I') return ParseDownload(pos_);
         return ParseSystem(pos_);
     }
-    if (c == kEsc) return ParseEscape(pos_);
+    if (c == kEsc) {
+        std::lock_guard lock(memory_->mutex);
+        return ParseEscape(pos_);
+    }
     if (c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0') {
         Consume(1);
         return Step::Done;
@@ -206,10 +326,16 @@ Printer::Step Printer::ParseOne() {
 
 Printer::Step Printer::ParseSystem(std::size_t at) {
     // A system command is one line; a STX or ESC before its line end means
-    // the line was broken off.
-    std::size_t cr = at + 1;
+    // the line was broken off. A line read in part is looked through again
+    // only from where the last look stopped.
+    std::size_t cr = at + std::max<std::size_t>(1, scanned_);
+    const std::size_t from = cr;
     while (cr < buf_.size() && buf_[cr] != '\r' && buf_[cr] != kStx && buf_[cr] != kEsc) ++cr;
-    if (cr >= buf_.size() || (buf_[cr] == '\r' && cr + 1 >= buf_.size())) return Step::NeedMore;
+    looked_ += cr - from;
+    if (cr >= buf_.size() || (buf_[cr] == '\r' && cr + 1 >= buf_.size())) {
+        scanned_ = cr - at;
+        return Step::NeedMore;
+    }
     const std::size_t offset = base_ + at;
     const std::string_view cmd(buf_.data() + at + 1, cr - at - 1);
     if (buf_[cr] != '\r' || buf_[cr + 1] != '\n') {
@@ -217,62 +343,69 @@ Printer::Step Printer::ParseSystem(std::size_t at) {
         Consume(cr - at);
         return Step::Done;
     }
+    const std::string command(cmd);
     Consume(cr + 2 - at);
-    auto bad = [&] { Note_(offset, "system command not understood: " + Preview(cmd)); };
-    Settings& s = settings_;
+    auto bad = [&] { Note_(offset, "system command not understood: " + Preview(command)); };
+    PrinterMemory& m = *memory_;
+    Settings& s = m.settings;
+    const std::string_view c = command;
     auto digits_after = [&](std::size_t prefix, std::size_t count) {
-        return cmd.size() == prefix + count && AllDigits(cmd.substr(prefix));
+        return c.size() == prefix + count && AllDigits(c.substr(prefix));
     };
-    if (cmd == "KI70" || cmd == "KI71") {
-        s.transfer = cmd[3] - '0';
-    } else if (cmd.starts_with("KI5") && digits_after(3, 2)) {
-        s.gap = Number(cmd.substr(3));
-    } else if (cmd.starts_with("KI9") && cmd.size() == 7) {
-        s.serial = std::string(cmd.substr(3));
-    } else if (cmd.starts_with("KW") && digits_after(2, 4)) {
-        s.label_length = Number(cmd.substr(2));
-    } else if (cmd.size() == 2 && cmd[0] == 'V' && IsDigit(cmd[1])) {
-        s.cut_peel = cmd[1] - '0';
-    } else if (cmd.starts_with("M") && digits_after(1, 4)) {
-        s.max_length = Number(cmd.substr(1));
-    } else if (cmd == "J" || cmd == "j") {
-        s.pause = cmd[0];
-    } else if (cmd == "qA" || cmd == "qB" || cmd == "qC") {
+    if (c == "KI70" || c == "KI71") {
+        s.transfer = c[3] - '0';
+    } else if (c.starts_with("KI5") && digits_after(3, 2)) {
+        s.gap = Number(c.substr(3));
+    } else if (c.starts_with("KI9") && c.size() == 7) {
+        s.serial = std::string(c.substr(3));
+    } else if (c.starts_with("KW") && digits_after(2, 4)) {
+        s.label_length = Number(c.substr(2));
+    } else if (c.size() == 2 && c[0] == 'V' && IsDigit(c[1])) {
+        s.cut_peel = c[1] - '0';
+    } else if (c.starts_with("M") && digits_after(1, 4)) {
+        s.max_length = Number(c.substr(1));
+    } else if (c == "J" || c == "j") {
+        s.pause = c[0];
+    } else if (c == "qA" || c == "qB" || c == "qC") {
         // qA and qB clear one module, qC both.
         auto clear = [&](char module) {
-            auto& graphics = module == 'A' ? module_a_ : module_b_;
-            for (const auto& [name, g] : graphics) stored_pixels_ -= std::size_t(g->image.width) * g->image.height;
+            auto& graphics = module == 'A' ? m.module_a : m.module_b;
+            for (const auto& [name, g] : graphics) m.stored_pixels -= std::size_t(g->image.width) * g->image.height;
             graphics.clear();
-            std::erase_if(forms_, [&](const auto& kv) { return kv.second.module == module; });
+            std::erase_if(m.forms, [&](const auto& kv) {
+                if (kv.second.module != module) return false;
+                m.form_bytes -= kv.second.body.size();
+                return true;
+            });
         };
-        if (cmd[1] != 'B') clear('A');
-        if (cmd[1] != 'A') clear('B');
-    } else if (cmd.size() == 2 && cmd[0] == 'S' && cmd[1] >= 'A' && cmd[1] <= 'Z') {
-        s.feed_speed = cmd[1];
-    } else if (cmd.starts_with("f") && digits_after(1, 3)) {
-        s.backfeed = Number(cmd.substr(1));
-    } else if (cmd.starts_with("O") && digits_after(1, 4)) {
-        s.start_position = Number(cmd.substr(1));
-    } else if (cmd == "m") {
+        if (c[1] != 'B') clear('A');
+        if (c[1] != 'A') clear('B');
+    } else if (c.size() == 2 && c[0] == 'S' && c[1] >= 'A' && c[1] <= 'Z') {
+        s.feed_speed = c[1];
+    } else if (c.starts_with("f") && digits_after(1, 3)) {
+        s.backfeed = Number(c.substr(1));
+    } else if (c.starts_with("O") && digits_after(1, 4)) {
+        s.start_position = Number(c.substr(1));
+    } else if (c == "m") {
         s.unit = Unit::Metric;
-    } else if (cmd == "n") {
+    } else if (c == "n") {
         s.unit = Unit::Inch;
-    } else if (cmd.starts_with("c") && digits_after(1, 4)) {
+    } else if (c.starts_with("c") && digits_after(1, 4)) {
         s.sensor = 'c';
-        s.continuous_length = Number(cmd.substr(1));
-    } else if (cmd == "e" || cmd == "r") {
-        s.sensor = cmd[0];
+        s.continuous_length = Number(c.substr(1));
+    } else if (c == "e" || c == "r") {
+        s.sensor = c[0];
         s.continuous_length = 0;
-    } else if (cmd == "F") {
-        ++feeds_;
-    } else if (cmd.size() >= 4 && cmd[0] == 'x' && (cmd[1] == 'A' || cmd[1] == 'B') && cmd[2] == 'G') {
-        auto& graphics = cmd[1] == 'A' ? module_a_ : module_b_;
-        auto it = graphics.find(std::string(cmd.substr(3)));
+    } else if (c == "F") {
+        ++m.feeds;
+    } else if (c.size() >= 4 && c[0] == 'x' && (c[1] == 'A' || c[1] == 'B') && c[2] == 'G') {
+        auto& graphics = c[1] == 'A' ? m.module_a : m.module_b;
+        auto it = graphics.find(std::string(c.substr(3)));
         if (it != graphics.end()) {
-            stored_pixels_ -= std::size_t(it->second->image.width) * it->second->image.height;
+            m.stored_pixels -= std::size_t(it->second->image.width) * it->second->image.height;
             graphics.erase(it);
         }
-    } else if (cmd == "XA" || cmd == "XB") {
+    } else if (c == "XA" || c == "XB") {
         // Keeps the soft fonts downloaded so far; they stay in this printer anyway.
     } else {
         bad();
@@ -281,24 +414,31 @@ Printer::Step Printer::ParseSystem(std::size_t at) {
 }
 
 void Printer::StoreGraphic(std::shared_ptr<Graphic> g) {
-    auto& graphics = g->module == 'A' ? module_a_ : module_b_;
+    std::lock_guard lock(memory_->mutex);
+    PrinterMemory& m = *memory_;
+    auto& graphics = g->module == 'A' ? m.module_a : m.module_b;
     const std::size_t pixels = std::size_t(g->image.width) * g->image.height;
     auto it = graphics.find(g->name);
     std::size_t freed = 0;
     if (it != graphics.end()) freed = std::size_t(it->second->image.width) * it->second->image.height;
-    if (stored_pixels_ - freed + pixels > kMaxStoredPixels) {
+    if (m.stored_pixels - freed + pixels > kMaxStoredPixels || m.bytes() - freed + pixels > limits_.max_memory) {
         Note_(g->offset, "memory full: graphic " + g->name + " is not stored");
         return;
     }
-    stored_pixels_ = stored_pixels_ - freed + pixels;
+    m.stored_pixels = m.stored_pixels - freed + pixels;
     graphics[g->name] = std::move(g);
 }
 
 Printer::Step Printer::ParseDownload(std::size_t at) {
     // STX I, module, format, name, CR, then the picture.
-    std::size_t cr = at + 2;
+    std::size_t cr = at + std::max<std::size_t>(2, scanned_);
+    const std::size_t from = cr;
     while (cr < buf_.size() && buf_[cr] != '\r' && buf_[cr] != '\n' && buf_[cr] != kStx) ++cr;
-    if (cr >= buf_.size()) return Step::NeedMore;
+    looked_ += cr - from;
+    if (cr >= buf_.size()) {
+        scanned_ = cr - at;
+        return Step::NeedMore;
+    }
     const std::size_t offset = base_ + at;
     if (buf_[cr] != '\r' || cr < at + 5) {
         Note_(offset, "graphic download record not understood: " + Preview(std::string_view(buf_).substr(at + 1, cr - at - 1)));
@@ -310,32 +450,77 @@ Printer::Step Printer::ParseDownload(std::size_t at) {
     g->format = buf_[at + 3];
     g->name = buf_.substr(at + 4, cr - at - 4);
     g->offset = offset;
-    const std::string_view picture = std::string_view(buf_).substr(cr + 1);
-    DecodedImage d = DecodeByFormat(g->format, picture);
-    if (d.status == DecodedImage::NeedMore) return Step::NeedMore;
-    if (d.status == DecodedImage::Bad) {
-        Note_(offset, "graphic " + g->name + " not stored: " + d.error);
-        Consume(cr + 1 - at + d.length);
+    // Decoding holds the picture's bytes, its scan lines and its image.
+    const std::size_t max_pixels = limits_.max_memory / 3;
+    picture_ = std::make_unique<PendingPicture>(std::move(g), cr + 1 - at, max_pixels);
+    return ContinuePicture();
+}
+
+Printer::Step Printer::ContinuePicture() {
+    PendingPicture& p = *picture_;
+    const std::string_view bytes = std::string_view(buf_).substr(std::min(buf_.size(), pos_ + p.header));
+    const std::size_t before = p.scan.looked();
+    const PictureScan::Status status = p.scan.Scan(bytes, p.dropped);
+    looked_ += p.scan.looked() - before;
+    const Graphic& g = *p.graphic;
+    if (p.scan.too_large() && !p.noted) {
+        Note_(g.offset, "graphic " + g.name + " not stored: " + p.scan.error());
+        p.noted = true;
+    }
+    if (status == PictureScan::NeedMore) {
+        if (p.scan.too_large()) {
+            // Nothing of a refused picture is kept: what was looked
+            // through is given up.
+            const std::size_t drop = std::min(p.scan.position() - p.dropped, bytes.size());
+            Consume(p.header + drop);
+            p.header = 0;
+            p.dropped += drop;
+        }
+        return Step::NeedMore;
+    }
+    if (status == PictureScan::Bad) {
+        if (!p.noted) Note_(g.offset, "graphic " + g.name + " not stored: " + p.scan.error());
+        Consume(p.header);
+        picture_.reset();
         return Step::Done;
     }
-    Consume(cr + 1 - at + d.length);
-    if (g->module != 'A' && g->module != 'B') {
-        Note_(offset, std::string("graphic ") + g->name + " for an unknown memory module " + Preview(std::string(1, g->module)));
+    if (p.scan.too_large()) {
+        Consume(p.header + (p.scan.length() - p.dropped));
+        picture_.reset();
         return Step::Done;
     }
-    g->bytes = d.length;
-    g->image = std::move(d.image);
-    StoreGraphic(std::move(g));
+    DecodedImage d = DecodeByFormat(g.format, bytes.substr(0, p.scan.length()));
+    const std::size_t header = p.header;
+    std::shared_ptr<Graphic> graphic = std::move(p.graphic);
+    picture_.reset();
+    if (d.status != DecodedImage::Ok) {
+        Note_(graphic->offset, "graphic " + graphic->name + " not stored: " + d.error);
+        Consume(header + d.length);
+        return Step::Done;
+    }
+    Consume(header + d.length);
+    if (graphic->module != 'A' && graphic->module != 'B') {
+        Note_(graphic->offset, std::string("graphic ") + graphic->name + " for an unknown memory module " +
+                                   Preview(std::string(1, graphic->module)));
+        return Step::Done;
+    }
+    graphic->bytes = d.length;
+    graphic->image = std::move(d.image);
+    StoreGraphic(std::move(graphic));
     return Step::Done;
 }
 
 std::shared_ptr<SoftFont> Printer::FontForWrite(int number) {
-    auto& slot = fonts_[number];
+    auto& slot = memory_->fonts[number];
     if (!slot) {
         slot = std::make_shared<SoftFont>();
         slot->number = number;
     } else if (slot.use_count() > 1) {
-        slot = std::make_shared<SoftFont>(*slot);  // labels keep the font as it was
+        // Labels keep the font as it was; the copy shares its glyphs.
+        slot = std::make_shared<SoftFont>(*slot);
+    } else {
+        // Changed in place: after whatever a label that held it did with it.
+        std::atomic_thread_fence(std::memory_order_acquire);
     }
     return slot;
 }
@@ -343,6 +528,7 @@ std::shared_ptr<SoftFont> Printer::FontForWrite(int number) {
 Printer::Step Printer::ParseEscape(std::size_t at) {
     // ESC, a parameter character, a group character, then value and letter
     // pairs; an upper-case letter ends the command. W carries data bytes.
+    // The pairs already applied are not read again when more bytes come.
     const std::size_t offset = base_ + at;
     if (at + 2 >= buf_.size()) return Step::NeedMore;
     const char param = buf_[at + 1], group = buf_[at + 2];
@@ -351,8 +537,10 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
         Consume(1);
         return Step::Done;
     }
-    std::size_t p = at + 3;
+    PrinterMemory& m = *memory_;
+    std::size_t p = at + std::max<std::size_t>(3, escape_resume_);
     while (true) {
+        escape_resume_ = p - at;
         std::size_t v = p;
         if (v < buf_.size() && (buf_[v] == '+' || buf_[v] == '-')) ++v;
         const std::size_t digits = v;
@@ -389,6 +577,7 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     auto be16 = [&](std::size_t i) {
                         return int16_t(uint16_t(uint8_t(data[i]) << 8 | uint8_t(data[i + 1])));
                     };
+                    m.font_bytes -= font->glyphs.bytes();
                     font->glyphs.clear();
                     font->has_header = true;
                     font->baseline = be16(6);
@@ -398,8 +587,8 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     if (data[2] != 0) Note_(offset, "font header of a format other than bitmap");
                 }
             } else if (param == '(' && group == 's') {
-                auto it = fonts_.find(font_number_);
-                if (font_number_ < 0 || it == fonts_.end() || !it->second->has_header) {
+                auto it = m.fonts.find(font_number_);
+                if (font_number_ < 0 || it == m.fonts.end() || !it->second->has_header) {
                     Note_(offset, "character data for a font without its header");
                 } else if (char_code_ < 0 || char_code_ > 65535) {
                     Note_(offset, "character data without a character code");
@@ -419,11 +608,17 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     g.advance_quarters = be16(14);
                     const std::size_t start = 2 + std::size_t(uint8_t(data[2]));
                     const std::size_t need = std::size_t(g.height) * ((g.width + 7) / 8);
+                    const Glyph* old = it->second->glyphs.Find(char_code_);
+                    const std::size_t freed = old ? old->rows.size() : 0;
                     if (start > data.size() || data.size() - start < need) {
                         Note_(offset, "character " + std::to_string(char_code_) + ": bitmap shorter than its size");
+                    } else if (m.bytes() - freed + need > limits_.max_memory) {
+                        Note_(offset, "memory full: character " + std::to_string(char_code_) + " of soft font " +
+                                          std::to_string(font_number_) + " is not stored");
                     } else {
                         g.rows.assign(data.begin() + start, data.begin() + start + need);
-                        FontForWrite(font_number_)->glyphs[char_code_] = std::move(g);
+                        m.font_bytes = m.font_bytes - freed + need;
+                        FontForWrite(font_number_)->glyphs.Set(char_code_, std::move(g));
                     }
                 }
             } else {
@@ -446,18 +641,26 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
 namespace {
 
 // Reads the lines of a label format (or of a stored form recalled into one)
-// into the format. Notes are collected apart, since a format that is not yet
-// complete is read again when more bytes arrive.
+// into the format. Notes are collected apart, since a format broken off
+// reports them before its own. A stored form's lines were noted when it was
+// stored: read again for a recall, only what the recall itself meets is
+// noted (a form missing, recalls too deep or too many, fields too many).
 class FormatReader {
 public:
-    FormatReader(const std::map<std::string, Form>& forms, LabelFormat& label, std::vector<Note>& notes)
-        : forms_(forms), label_(label), notes_(notes) {}
+    FormatReader(const std::map<std::string, Form>& forms, LabelFormat& label, std::vector<Note>& notes,
+                 std::size_t max_notes, std::size_t& looked)
+        : forms_(forms), label_(label), notes_(notes), max_notes_(max_notes), looked_(looked) {}
+    // Notes beyond the kept ones.
+    std::size_t dropped() const { return dropped_; }
+    // Bytes the fields read so far hold, roughly.
+    std::size_t bytes() const { return bytes_; }
 
     // text: the bytes; base: stream offset of text[0] (for a form, every
     // note points at its recall line); top: the label's own lines.
     BodyResult Read(std::string_view text, std::size_t pos, std::size_t base, bool top, int depth,
                     const std::string& form) {
         BodyResult r;
+        top_ = top;
         while (true) {
             if (pos >= text.size()) {
                 r.end = top ? BodyEnd::NeedMore : BodyEnd::EndOfText;
@@ -477,17 +680,18 @@ public:
                 // The data runs to the terminator byte, which the line end
                 // follows; the search starts behind the record's head.
                 const std::size_t head = pos + 1 < text.size() && text[pos + 1] == 'W' ? 17 : 15;
-                const std::size_t t = text.find(char(state_.terminator), std::min(text.size(), pos + head));
+                const char terminator = char(state_.terminator);
+                const std::size_t t = Find(text, std::string_view(&terminator, 1), std::min(text.size(), pos + head), pos, top, 0);
                 if (t == std::string_view::npos || t + 3 > text.size()) {
-                    if (top) return NeedMore(r, pos);
+                    if (top) return NeedMore(r, pos, std::min(t, Seen(text)), 0);
                     if (t == std::string_view::npos) {
                         AddNote(line_offset, "field without its terminator byte");
                         return End(r, text.size());
                     }
                 }
                 if (t + 3 > text.size() || text[t + 1] != '\r' || text[t + 2] != '\n') {
-                    const std::size_t nl = text.find("\r\n", t);
-                    if (nl == std::string_view::npos && top) return NeedMore(r, pos);
+                    const std::size_t nl = Find(text, "\r\n", t, pos, top, 1);
+                    if (nl == std::string_view::npos && top) return NeedMore(r, pos, t, Seen(text));
                     AddNote(line_offset, "terminator byte not followed by the line end");
                     state_.terminator = 0;
                     if (nl == std::string_view::npos) return End(r, text.size());
@@ -497,17 +701,17 @@ public:
                 cr = t + 1;
                 terminated = true;
             } else {
-                cr = text.find("\r\n", pos);
+                cr = Find(text, "\r\n", pos, pos, top, 0);
                 if (cr == std::string_view::npos) {
                     if (top) {
                         // A STX before any line end breaks the format off.
-                        const std::size_t stx = text.find(kStx, pos);
+                        const std::size_t stx = Find(text, std::string_view(&kStx, 1), pos, pos, top, 1);
                         if (stx != std::string_view::npos) {
                             AddNote(line_offset, "line broken off: " + Preview(text.substr(pos, stx - pos)));
                             pos = stx;
                             continue;
                         }
-                        return NeedMore(r, pos);
+                        return NeedMore(r, pos, Seen(text), Seen(text));
                     }
                     cr = text.size();
                 }
@@ -557,16 +761,17 @@ public:
                 const std::string name(rest);
                 auto it = forms_.find(name);
                 if (it == forms_.end()) {
-                    AddNote(line_offset, "form " + name + " is not stored");
+                    RecallNote(line_offset, "form " + name + " is not stored");
                 } else if (depth >= kMaxFormDepth) {
-                    AddNote(line_offset, "form " + name + " recalled too deep");
+                    RecallNote(line_offset, "form " + name + " recalled too deep");
                 } else if (++recalls_ > kMaxRecalls) {
                     if (recalls_ == kMaxRecalls + 1)
-                        AddNote(line_offset, "more than " + std::to_string(kMaxRecalls) +
-                                                 " forms recalled into one label: the others are left out");
+                        RecallNote(line_offset, "more than " + std::to_string(kMaxRecalls) +
+                                                    " forms recalled into one label: the others are left out");
                 } else {
                     label_.recalled.push_back(name);
                     Read(it->second.body, 0, line_offset, false, depth + 1, name);
+                    top_ = top;
                 }
             } else if (c == 'D' && rest.size() >= 2 && AllDigits(rest)) {
                 label_.settings.dot_width = rest[0] - '0';
@@ -599,11 +804,29 @@ public:
     }
 
 private:
-    // The lines before `pos` are read; reading goes on there.
-    static BodyResult& NeedMore(BodyResult& r, std::size_t pos) {
+    // The lines before `pos` are read; reading goes on there, and the line
+    // there is looked through again only from where this look ended: its
+    // first search (line end or terminator) from `first`, its second (the
+    // STX that breaks it off, or the line end behind the terminator) from
+    // `second`.
+    BodyResult& NeedMore(BodyResult& r, std::size_t pos, std::size_t first, std::size_t second) {
         r.end = BodyEnd::NeedMore;
         r.next = pos;
+        hint_line_ = pos;
+        hints_[0] = first;
+        hints_[1] = second;
         return r;
+    }
+    // Where a search that found nothing in text may go on when more comes:
+    // what it looks for may start in the last two bytes.
+    static std::size_t Seen(std::string_view text) { return text.size() >= 2 ? text.size() - 2 : 0; }
+    // text.find(what, from), counted in looked_; in the label's own line at
+    // `line` read before, from where search `which` stopped the last time.
+    std::size_t Find(std::string_view text, std::string_view what, std::size_t from, std::size_t line, bool top, int which) {
+        if (top && line == hint_line_) from = std::max(from, std::min(hints_[which], text.size()));
+        const std::size_t found = text.find(what, from);
+        looked_ += (found == std::string_view::npos ? text.size() : found) - std::min(from, text.size());
+        return found;
     }
     static BodyResult& End(BodyResult& r, std::size_t next) {
         r.end = BodyEnd::EndOfText;
@@ -611,14 +834,25 @@ private:
         return r;
     }
 
-    void AddNote(std::size_t offset, std::string text) { notes_.push_back({offset, std::move(text)}); }
+    // A note about the lines read; inside a recalled form they were noted
+    // when the form was stored.
+    void AddNote(std::size_t offset, std::string text) {
+        if (top_) RecallNote(offset, std::move(text));
+    }
+    void RecallNote(std::size_t offset, std::string text) {
+        if (notes_.size() < max_notes_) {
+            notes_.push_back({offset, std::move(text)});
+        } else {
+            ++dropped_;
+        }
+    }
 
     void ReadField(std::string_view line, std::size_t offset, bool terminated, const std::string& form) {
         state_.terminator = 0;
         last_field_ = false;
         if (label_.fields.size() >= kMaxFields) {
             if (!fields_full_) {
-                AddNote(offset, "more than " + std::to_string(kMaxFields) + " fields in one label: the others are left out");
+                RecallNote(offset, "more than " + std::to_string(kMaxFields) + " fields in one label: the others are left out");
                 fields_full_ = true;
             }
             return;
@@ -652,6 +886,7 @@ private:
         f.mirrored = state_.mirror;
         f.logic = state_.logic;
         f.form = form;
+        bytes_ += sizeof(Field) + f.data.size() + f.form.size();
         label_.fields.push_back(std::move(f));
         last_field_ = true;
     }
@@ -659,6 +894,11 @@ private:
     const std::map<std::string, Form>& forms_;
     LabelFormat& label_;
     std::vector<Note>& notes_;
+    std::size_t max_notes_;
+    std::size_t& looked_;
+    std::size_t dropped_ = 0, bytes_ = 0;
+    std::size_t hint_line_ = std::string_view::npos, hints_[2] = {0, 0};
+    bool top_ = true;
     BodyState state_;
     bool last_field_ = false;
     int recalls_ = 0;
@@ -670,8 +910,9 @@ private:
 // A label format whose E line has not arrived: what is read of it so far,
 // so that more bytes continue the reading instead of starting it again.
 struct Printer::PendingLabel {
-    PendingLabel(const std::map<std::string, Form>& forms, std::shared_ptr<LabelFormat> l)
-        : label(std::move(l)), reader(forms, *label, notes) {}
+    PendingLabel(const std::map<std::string, Form>& forms, std::shared_ptr<LabelFormat> l, std::size_t max_notes,
+                 std::size_t& looked)
+        : label(std::move(l)), reader(forms, *label, notes, max_notes, looked) {}
     std::shared_ptr<LabelFormat> label;
     std::vector<Note> notes;
     FormatReader reader;
@@ -680,7 +921,15 @@ struct Printer::PendingLabel {
 
 Printer::~Printer() = default;
 
-void Printer::Abandon() { pending_.reset(); }
+void Printer::Abandon() {
+    pending_.reset();
+    picture_.reset();
+    scanned_ = escape_resume_ = 0;
+}
+
+std::size_t Printer::Held() const {
+    return buf_.size() - pos_ + label_bytes_ + (pending_ ? pending_->reader.bytes() : 0);
+}
 
 Printer::Step Printer::ParseLabel(std::size_t at) {
     const std::size_t offset = base_ + at;
@@ -690,11 +939,12 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
         Consume(2);
         return Step::Done;
     }
+    PrinterMemory& m = *memory_;
     if (!pending_) {
         auto label = std::make_shared<LabelFormat>();
         label->offset = offset;
-        label->settings = settings_;
-        pending_ = std::make_unique<PendingLabel>(forms_, std::move(label));
+        label->settings = m.settings;
+        pending_ = std::make_unique<PendingLabel>(m.forms, std::move(label), limits_.max_label_notes, looked_);
     }
     PendingLabel& p = *pending_;
     const std::string_view text = std::string_view(buf_).substr(at);
@@ -705,18 +955,19 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
     }
     const std::unique_ptr<PendingLabel> done = std::move(pending_);
     std::shared_ptr<LabelFormat> label = done->label;
-    const std::vector<Note>& notes = done->notes;
+    // The format's own notes come before what its end brings.
+    for (const Note& n : done->notes) Note_(n.offset, n.text);
+    notes_dropped_ += done->reader.dropped();
+    label_notes_dropped_ += done->reader.dropped();
     switch (r.end) {
     case BodyEnd::NeedMore:
     case BodyEnd::EndOfText:
         return Step::NeedMore;
     case BodyEnd::Abandoned:
-        notes_.insert(notes_.end(), notes.begin(), notes.end());
         Note_(offset, "label format broken off by a system command before its E line");
         Consume(r.next);
         return Step::Done;
     case BodyEnd::Stored: {
-        notes_.insert(notes_.end(), notes.begin(), notes.end());
         if (r.module != 'A' && r.module != 'B') {
             Note_(offset, "form " + r.form_name + " for an unknown memory module");
         } else if (r.form_name.empty()) {
@@ -727,7 +978,14 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
             form.name = r.form_name;
             form.body = buf_.substr(at + 4, r.store_line - 4);
             form.offset = offset;
-            forms_[form.name] = std::move(form);
+            auto it = m.forms.find(form.name);
+            const std::size_t freed = it != m.forms.end() ? it->second.body.size() : 0;
+            if (m.bytes() - freed + form.body.size() > limits_.max_memory) {
+                Note_(offset, "memory full: form " + form.name + " is not stored");
+            } else {
+                m.form_bytes = m.form_bytes - freed + form.body.size();
+                m.forms[form.name] = std::move(form);
+            }
         }
         Consume(r.next);
         return Step::Done;
@@ -735,26 +993,28 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
     case BodyEnd::Printed:
         break;
     }
-    notes_.insert(notes_.end(), notes.begin(), notes.end());
     Consume(r.next);
     label->end = base_ + pos_;
     // What the printer holds now is what this label prints with.
-    label->settings.unit = settings_.unit;
+    label->settings.unit = m.settings.unit;
     for (const Field& f : label->fields) {
         if (f.type == "Y") {
-            auto it = module_a_.find(f.data);
-            if (it != module_a_.end()) {
+            auto it = m.module_a.find(f.data);
+            if (it != m.module_a.end()) {
                 label->graphics[f.data] = it->second;
-            } else if ((it = module_b_.find(f.data)) != module_b_.end()) {
+            } else if ((it = m.module_b.find(f.data)) != m.module_b.end()) {
                 label->graphics[f.data] = it->second;
             }
         } else if (f.type == "9" && AllDigits(f.size)) {
-            auto it = fonts_.find(Number(f.size));
-            if (it != fonts_.end()) label->fonts[it->first] = it->second;
+            auto it = m.fonts.find(Number(f.size));
+            if (it != m.fonts.end()) label->fonts[it->first] = it->second;
         }
     }
-    label->notes.assign(notes_.begin() + long(notes_reported_), notes_.end());
-    notes_reported_ = notes_.size();
+    label->notes = std::move(label_notes_);
+    label->more_notes = label_notes_dropped_;
+    label_notes_.clear();
+    label_notes_dropped_ = 0;
+    label_bytes_ += sizeof(LabelFormat) + done->reader.bytes() + label->notes.size() * sizeof(Note);
     labels_.push_back(std::move(label));
     return Step::Done;
 }

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,29 @@ struct Glyph {
     bool Dot(int x, int y) const { return (rows[std::size_t(y) * ((width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1; }
 };
 
+// The glyphs of a soft font by character code (0 to 65535), in pages of 256
+// shared between the copies of the font: a copy costs one table of page
+// pointers, a new glyph copies one page of glyph pointers, never a bitmap.
+class GlyphMap {
+public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::size_t count(int code) const { return Find(code) ? 1 : 0; }
+    // The glyph for the code, nullptr when there is none.
+    const Glyph* Find(int code) const;
+    // Throws std::out_of_range when there is none.
+    const Glyph& at(int code) const;
+    void Set(int code, Glyph glyph);
+    void clear();
+    // Bytes of the bitmaps held.
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    using Page = std::array<std::shared_ptr<const Glyph>, 256>;
+    std::array<std::shared_ptr<const Page>, 256> pages_{};
+    std::size_t count_ = 0, bytes_ = 0;
+};
+
 struct SoftFont {
     int number = 0;
     bool has_header = false;
@@ -49,7 +74,7 @@ struct SoftFont {
     int cell_width = 0;
     int cell_height = 0;
     int resolution = 0;  // from the header's extra data, 0 when not given
-    std::map<int, Glyph> glyphs;
+    GlyphMap glyphs;
 };
 
 enum class Unit { Dots, Inch, Metric };  // dots; hundredths of an inch (n); tenths of a millimetre (m)
@@ -106,6 +131,7 @@ struct LabelFormat {
     int quantity = 1;
     int amount = 1;
     std::vector<Note> notes;  // what was not understood since the previous label
+    std::size_t more_notes = 0;  // notes beyond those kept in `notes`
     // What the printer held when the label was completed.
     std::map<std::string, std::shared_ptr<const Graphic>> graphics;  // by name
     std::map<int, std::shared_ptr<const SoftFont>> fonts;
@@ -121,9 +147,45 @@ struct Form {
     std::size_t offset = 0;
 };
 
+// What a stream may cost the printer. Every limit holds per stream; the
+// printer's memory (graphics, forms, soft fonts) holds at most max_memory
+// bytes for all streams together.
+struct Limits {
+    // Bytes a stream may hold at once while it is read (the record waited
+    // for, the label format being read, the labels not yet taken) and bytes
+    // the printer's memory may hold. A stream past it is refused with a
+    // note: the rest of it is not read.
+    std::size_t max_memory = std::size_t(256) << 20;
+    // Notes kept for the whole stream and for one label; the others are counted.
+    std::size_t max_notes = 1000;
+    std::size_t max_label_notes = 100;
+};
+
+// The printer's memory, which outlives streams: graphics in memory modules A
+// and B, stored forms, soft fonts, the system settings and the feed count.
+// Several streams may read into one memory at once; each record is applied
+// under its lock.
+struct PrinterMemory {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const Graphic>> module_a, module_b;
+    std::size_t stored_pixels = 0;
+    std::map<std::string, Form> forms;  // by name; module in the form
+    std::size_t form_bytes = 0;
+    std::map<int, std::shared_ptr<SoftFont>> fonts;
+    std::size_t font_bytes = 0;  // glyph bitmaps of the fonts now stored
+    Settings settings;
+    int feeds = 0;
+    // Bytes the memory holds: graphic pixels, form bodies, glyph bitmaps.
+    std::size_t bytes() const { return stored_pixels + form_bytes + font_bytes; }
+};
+
+// One stream read into a printer's memory: the records read in part, the
+// label format being read, the notes and the labels completed belong to the
+// stream; what the records store goes into the memory.
 class Printer {
 public:
     Printer();
+    explicit Printer(std::shared_ptr<PrinterMemory> memory, Limits limits = {});
     ~Printer();
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
@@ -135,22 +197,30 @@ public:
     // Label formats completed since the last call.
     std::vector<std::shared_ptr<const LabelFormat>> TakeLabels();
 
-    // Everything not understood so far, in stream order.
+    // What was not understood so far, in stream order: the first
+    // Limits::max_notes notes; notes_dropped() counts the others.
     const std::vector<Note>& notes() const { return notes_; }
+    std::size_t notes_dropped() const { return notes_dropped_; }
+    // The stream went past its memory budget: nothing more of it is read.
+    bool refused() const { return refused_; }
+    // What the printer's memory holds now (copies, taken under its lock).
     // The graphics memory module 'A' or 'B' holds, by name.
-    const std::map<std::string, std::shared_ptr<const Graphic>>& graphics(char module) const {
-        return module == 'B' ? module_b_ : module_a_;
-    }
+    std::map<std::string, std::shared_ptr<const Graphic>> graphics(char module) const;
     // The stored forms by name (each knows its module).
-    const std::map<std::string, Form>& forms() const { return forms_; }
+    std::map<std::string, Form> forms() const;
     // The soft fonts by number.
-    const std::map<int, std::shared_ptr<SoftFont>>& fonts() const { return fonts_; }
+    std::map<int, std::shared_ptr<const SoftFont>> fonts() const;
     // The system settings now in force.
-    const Settings& settings() const { return settings_; }
+    Settings settings() const;
+    // Label feeds (STX F) so far.
+    int feeds() const;
     // Bytes of the stream read to their end; what follows waits for more.
     std::size_t consumed() const { return base_; }
-    // Label feeds (STX F) so far.
-    int feeds() const { return feeds_; }
+    const std::shared_ptr<PrinterMemory>& memory() const { return memory_; }
+    const Limits& limits() const { return limits_; }
+    // Bytes looked through so far to find where records end: a record that
+    // arrives in pieces is looked through once, not again with every piece.
+    std::size_t looked_through() const { return looked_; }
 
     // Largest record the printer waits for before giving up on it.
     static constexpr std::size_t kMaxPending = std::size_t(64) << 20;
@@ -159,34 +229,43 @@ public:
 
 private:
     struct PendingLabel;
+    struct PendingPicture;
     enum class Step { Done, NeedMore };
-    // Forgets a label format read in part (its bytes are given up).
+    // Forgets a record read in part (its bytes are given up).
     void Abandon();
     Step ParseOne();
     Step ParseSystem(std::size_t at);
     Step ParseDownload(std::size_t at);
+    Step ContinuePicture();
     Step ParseEscape(std::size_t at);
     Step ParseLabel(std::size_t at);
     void Note_(std::size_t offset, std::string text);
     void Consume(std::size_t n);
     void StoreGraphic(std::shared_ptr<Graphic> g);
     std::shared_ptr<SoftFont> FontForWrite(int number);
+    void Refuse(std::size_t offset, std::size_t held);
+    std::size_t Held() const;
 
+    std::shared_ptr<PrinterMemory> memory_;
+    Limits limits_;
     std::string buf_;
     std::size_t pos_ = 0;   // read position in buf_
     std::size_t base_ = 0;  // stream offset of buf_[0]
+    // How far past pos_ the record there was already looked through, and
+    // where an escape sequence goes on (0: from its start).
+    std::size_t scanned_ = 0, escape_resume_ = 0;
+    std::size_t looked_ = 0;
     std::vector<Note> notes_;
-    std::size_t notes_reported_ = 0;  // notes already handed to a label
-    std::map<std::string, std::shared_ptr<const Graphic>> module_a_, module_b_;
-    std::size_t stored_pixels_ = 0;
-    std::map<std::string, Form> forms_;  // by name; module in the form
-    std::map<int, std::shared_ptr<SoftFont>> fonts_;
+    std::size_t notes_dropped_ = 0;
+    std::vector<Note> label_notes_;  // since the previous label
+    std::size_t label_notes_dropped_ = 0;
     int font_number_ = -1;  // ESC *c#D
     int char_code_ = -1;    // ESC *c#E
-    Settings settings_;
-    int feeds_ = 0;
+    bool refused_ = false;
     std::vector<std::shared_ptr<const LabelFormat>> labels_;
+    std::size_t label_bytes_ = 0;  // of the labels not yet taken, roughly
     std::unique_ptr<PendingLabel> pending_;
+    std::unique_ptr<PendingPicture> picture_;
 };
 
 }  // namespace lqrxemu

@@ -18,11 +18,10 @@ namespace {
 // No field image grows beyond this many pixels a side or in all.
 constexpr int kMaxSide = 16384;
 constexpr std::size_t kMaxFieldPixels = std::size_t(1) << 25;
-// The field images of one label hold at most about this many pixels; the
-// fields beyond are left out (and said so).
-constexpr std::size_t kMaxLabelWork = std::size_t(1) << 28;
-// Glyphs of the monospace face kept drawn, all sizes together.
+// Glyphs of the monospace face kept drawn, all sizes together: at most this
+// many, holding at most this many pixels.
 constexpr std::size_t kMaxCachedGlyphs = 2048;
+constexpr std::size_t kMaxCachedPixels = std::size_t(16) << 20;
 // Character cells of the monospace face are drawn at most this tall and wide.
 constexpr int kMaxCell = 2048;
 // Tallest label drawn, in inches.
@@ -118,6 +117,7 @@ struct Renderer::Impl {
     FT_Library ft = nullptr;
     FT_Face face = nullptr;
     std::map<std::tuple<int, int, unsigned>, GlyphImage> glyph_cache;
+    std::size_t cached_pixels = 0;
     int current_w = -1, current_h = -1;
 
     explicit Impl(RenderOptions o) : options(std::move(o)) {
@@ -176,7 +176,12 @@ struct Renderer::Impl {
         }
         // A printer that runs for long sees many sizes: the cache starts
         // again rather than grow without end.
-        if (glyph_cache.size() >= kMaxCachedGlyphs) glyph_cache.clear();
+        const std::size_t pixels = g.bits.px.size();
+        if (glyph_cache.size() >= kMaxCachedGlyphs || cached_pixels + pixels > kMaxCachedPixels) {
+            glyph_cache.clear();
+            cached_pixels = 0;
+        }
+        cached_pixels += pixels;
         return glyph_cache.emplace(key, std::move(g)).first->second;
     }
 
@@ -203,13 +208,13 @@ struct Renderer::Impl {
         int pen = 0, bottom = std::max(1, font.cell_height), right = 0;
         std::string missing;
         for (unsigned char c : text) {
-            auto it = font.glyphs.find(c);
-            if (it == font.glyphs.end()) {
+            const lqrxemu::Glyph* found = font.glyphs.Find(c);
+            if (!found) {
                 if (missing.find(char(c)) == std::string::npos) missing += char(c);
                 pen += std::max(1, font.cell_width);
                 continue;
             }
-            const lqrxemu::Glyph& g = it->second;
+            const lqrxemu::Glyph& g = *found;
             placed.push_back({pen, &g});
             bottom = std::max(bottom, font.baseline - g.top + g.height);
             right = std::max(right, pen + g.left + g.width);
@@ -650,7 +655,7 @@ RenderedLabel Renderer::Render(const LabelFormat& label, int copy) {
     const int margin = m.Conv(s.margin, unit);
     std::size_t work = 0;  // pixels of the field images so far
     for (std::size_t i = 0; i < label.fields.size(); ++i) {
-        if (work > kMaxLabelWork) {
+        if (work > m.options.max_label_pixels) {
             out.notes.push_back("fields " + std::to_string(i + 1) + " to " + std::to_string(label.fields.size()) +
                                 " not drawn: the label holds more than the preview draws");
             break;
@@ -800,6 +805,7 @@ std::string Summary(const LabelFormat& label, int copy, const RenderedLabel& ren
     if (!label.notes.empty()) {
         line("not understood:");
         for (const Note& n : label.notes) line("  offset " + std::to_string(n.offset) + ": " + n.text);
+        if (label.more_notes) line("  and " + std::to_string(label.more_notes) + " more");
     }
     if (!rendered.notes.empty()) {
         line("drawn approximately or not at all:");

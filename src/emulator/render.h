@@ -2,6 +2,7 @@
 // describes them in words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ struct RenderOptions {
     int dpi = 203;           // 203 or 300
     int width = 0;           // label width in dots; 0: four inches
     std::string mono_font;   // monospace face for the resident fonts; "" finds DejaVu Sans Mono
+    // The field images of one label hold at most about this many pixels
+    // (a byte each); the fields beyond are left out, and said so.
+    std::size_t max_label_pixels = std::size_t(1) << 28;
 };
 
 struct RenderedLabel {

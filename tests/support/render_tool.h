@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +124,81 @@ inline std::pair<int, int> PngSize(const std::string& path) {
         return int(uint8_t(png[at]) << 24 | uint8_t(png[at + 1]) << 16 | uint8_t(png[at + 2]) << 8 | uint8_t(png[at + 3]));
     };
     return {be32(16), be32(20)};
+}
+
+}  // namespace lqrxtest
+
+
+namespace lqrxtest {
+
+// A program of the build run to its end with its input from a file, for at
+// most `seconds`, and stopped as soon as its resident memory is above
+// kill_above_kb: its exit status (-1 when it was stopped) and the most
+// memory it held, in kilobytes, as sampled every millisecond.
+struct BoundedRun {
+    int status = -1;
+    long max_rss_kb = 0;
+    bool stopped_for_memory = false;
+};
+
+inline BoundedRun RunBounded(const std::vector<std::string>& args, const std::string& input, const std::string& errors,
+                             int seconds, long kill_above_kb, const char* program = LQRX_RENDER_PATH) {
+    BoundedRun run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // Under AddressSanitizer freed memory is held back for a while, which a
+    // measure of what the program holds must not count.
+    std::vector<std::string> env_strings;
+    bool asan_options = false;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            entry += ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+            asan_options = true;
+        }
+        env_strings.push_back(entry);
+    }
+    if (!asan_options) env_strings.push_back("ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+    std::vector<char*> env;
+    for (auto& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    // The most it held, read from its status as it runs: the kernel's
+    // figure at the end would count the memory of this process too, which
+    // the child shared until it started the program.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+    int status = 0;
+    while (true) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (FILE* f = std::fopen(status_file.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f)) {
+                long kb = 0;
+                if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) run.max_rss_kb = std::max(run.max_rss_kb, kb);
+            }
+            std::fclose(f);
+        }
+        const bool too_big = run.max_rss_kb > kill_above_kb;
+        if (too_big || std::chrono::steady_clock::now() > end) {
+            run.stopped_for_memory = too_big;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return run;
+        }
+        usleep(1000);
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return run;
 }
 
 }  // namespace lqrxtest

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the tests and lqrx-render with ThreadSanitizer and runs the virtual
+# printer's tests, whose server serves connections on threads of its own;
+# any report, from the tests or from an lqrx-render they start, fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$root/build-tsan
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLQRX_SANITIZE=thread -DLQRX_BUILD_TESTS=ON \
+  -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target lqrx_tests lqrx-render
+rm -f "$dir"/tsan-report.*
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$dir/tsan-report"
+status=0
+# What a program holds is not measured here: the sanitizer's own memory is
+# several times the program's.
+(cd "$dir" && ./tests/lqrx_tests --gtest_filter='Emulator*:-EmulatorServer.WhatAStreamMakesThePrinterHoldStaysBounded') ||
+  status=$?
+shopt -s nullglob
+reports=("$dir"/tsan-report.*)
+if ((${#reports[@]} > 0)); then
+  cat "${reports[@]}" >&2
+  echo "tsan: ${#reports[@]} report(s)" >&2
+  exit 1
+fi
+exit "$status"
