@@ -73,6 +73,8 @@ private:
             }
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
+            // A stall asked for while the poll waited holds for what woke it.
+            if (stalled_) continue;
             ssize_t n = read(fd_, buffer, sizeof buffer);
             if (n > 0) {
                 std::lock_guard<std::mutex> lock(mutex_);
