@@ -185,6 +185,8 @@ private:
                 }
                 pollfd c{fd, POLLIN, 0};
                 if (poll(&c, 1, 20) <= 0) continue;
+                // A stall asked for while the poll waited holds for what woke it.
+                if (stalled_) continue;
                 long want = static_cast<long>(buffer.size());
                 if (closes && options_.close_after - taken < want) want = options_.close_after - taken;
                 if (stall_after >= 0 && stall_after - taken < want) want = stall_after - taken;
