@@ -187,6 +187,41 @@ TEST_F(Printing, LabelsThePortTookWholeAreNotSentAgain) {
     EXPECT_BYTES(recport::Writes().back().bytes, label("B") + label("C"));
 }
 
+// Without memory to record one more kept label, the print is refused and
+// nothing is sent: a label that went out unrecorded would be sent again
+// after the port took it whole.
+TEST_F(Printing, NoMemoryToKeepOneMoreLabelChangesNothing) {
+    // A job that went out leaves room in the job buffer for the labels below.
+    const std::string room(8192, 'x');
+    ASSERT_EQ(K_WriteData(0, Bytes(room.c_str()), static_cast<unsigned>(room.size())), 0);
+    ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+    std::string labels;
+    for (int i = 0; i < 8; ++i) {
+        lqrx::Line text;
+        text.Put("T").Dec(static_cast<unsigned>(i)).Crlf();
+        ASSERT_TRUE(lqrx::AppendToFields(text.size()));
+        labels += "\x02L\r\nD11\r\nT" + std::to_string(i) + "\r\n^01\r\nQ0001\r\nE\r\n";
+        recport::LimitNextWrite(0);
+        ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
+    }
+    const std::string job(reinterpret_cast<const char*>(Job().JobBuffer.block), Job().JobBuffer.length);
+    const std::size_t writes = recport::Writes().size();
+    messages.clear();
+    lqrx::Line field;
+    field.Put("F\r\n");
+    ASSERT_TRUE(lqrx::AppendToFields(field.size()));
+    lqrx::testing::FailAllocations(1);
+    EXPECT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_WRITE_TO_BUFFER_MEMORY);
+    lqrx::testing::FailAllocations(0);
+    EXPECT_EQ(MessageIds(), std::vector<int>{102});
+    EXPECT_EQ(recport::Writes().size(), writes);
+    EXPECT_BYTES(std::string(reinterpret_cast<const char*>(Job().JobBuffer.block), Job().JobBuffer.length), job);
+    EXPECT_EQ(Job().FieldBuffer.length, field.size());
+    EXPECT_BYTES(job, labels);
+    EXPECT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+    EXPECT_BYTES(recport::Writes().back().bytes, labels + "\x02L\r\nD11\r\nF\r\n^01\r\nQ0001\r\nE\r\n");
+}
+
 // Without memory for the label, nothing is sent and nothing changes.
 TEST_F(Printing, NoMemoryForTheLabelChangesNothing) {
     lqrx::testing::FailAllocations(2);
