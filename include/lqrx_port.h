@@ -88,7 +88,8 @@ LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room);
    a device, FIFO or serial line, and for a network printer a byte
    acknowledged by the printer's TCP or taken into the send queue.
    Connecting to a network printer waits at most the write total constant
-   (30000 when it is 0). */
+   (30000 when it is 0); when a write opens a new connection (after one that
+   failed), connecting is part of that write's time-out. */
 LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant,
                                    int write_multiplier, int write_constant);
 

@@ -153,6 +153,36 @@ TEST_F(NetworkAcknowledged, AWriteCountsOnlyWhatThePrinterAcknowledged) {
     EXPECT_EQ(connections[1], "next");
 }
 
+// The new connection a write opens after a failed one is made within that
+// write's time-out: a printer whose listen queue is full until 200 ms into
+// the write connects about a second in (when the kernel sends the SYN
+// again), then takes nothing more, and the write ends at its time-out, not
+// a time-out after the connect.
+TEST_F(NetworkAcknowledged, ANewConnectionCountsAgainstTheWriteTimeout) {
+    PrinterEmulator printer({.receive_buffer = 4096, .accept_backlog = 0, .accept = false});
+    ASSERT_EQ(port->Open(13, printer.Address().c_str(), 0, 0, 0, 0, 0, 0, 0, 1), 0);
+    port->SetTimeouts(0, 0, 0, 0, 300);
+    const std::string job(kLabelFill, 'w');
+    // The connection waiting in the queue takes what fits its buffer.
+    const int first = Write(job);
+    EXPECT_LT(first, static_cast<int>(job.size()));
+    constexpr int kTimeoutMs = 2000;
+    port->SetTimeouts(0, 0, 0, 0, kTimeoutMs);
+    printer.Stall(true);
+    std::thread accept([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        printer.PauseAccept(false);
+    });
+    auto start = Clock::now();
+    const int taken = Write(job);
+    const long ms = ElapsedMs(start);
+    accept.join();
+    EXPECT_GT(taken, 0);  // it did connect
+    EXPECT_LT(taken, static_cast<int>(job.size()));
+    EXPECT_GE(ms, kTimeoutMs - 10);
+    EXPECT_LT(ms, kTimeoutMs + 800);
+}
+
 // A printer that reads slowly but steadily is waited for past the stall
 // limit, until the total time-out (multiplier x length + constant) is up.
 TEST_F(NetworkAcknowledged, APrinterThatKeepsTakingIsWaitedForUntilTheTotalTimeout) {

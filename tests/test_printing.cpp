@@ -1,6 +1,7 @@
 // Printing the label, and raw data.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,22 @@ using lqrxtest::Message;
 namespace {
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+
+// A label of one field record `field`, as K_Print_Out(1, 1, 1, 1) closes it.
+std::string LabelWith(const std::string& field) {
+    return "\x02L\r\nD11\r\n" + field + "\r\n^01\r\nQ0001\r\nE\r\n";
+}
+
+// Places the field record `field` on the label.
+void PlaceField(const std::string& field) {
+    lqrx::Line line;
+    line.Put(field).Crlf();
+    ASSERT_TRUE(lqrx::AppendToFields(line.size()));
+}
+
+std::string JobBytes() {
+    return std::string(reinterpret_cast<const char*>(lqrx::Job().JobBuffer.block), lqrx::Job().JobBuffer.length);
+}
 
 class Printing : public lqrxtest::LqrxTest {
 protected:
@@ -165,26 +182,64 @@ TEST_F(Printing, APrintThatRepeatsTheKeptOneSendsItAlone) {
 // Labels the port took whole before it stopped leave the job: only what
 // did not arrive goes out again.
 TEST_F(Printing, LabelsThePortTookWholeAreNotSentAgain) {
-    auto label = [](const char* field) {
-        return "\x02L\r\nD11\r\n" + std::string(field) + "\r\n^01\r\nQ0001\r\nE\r\n";
-    };
-    auto place = [](const char* field) {
-        lqrx::Line line;
-        line.Put(field).Crlf();
-        ASSERT_TRUE(lqrx::AppendToFields(line.size()));
-    };
-    place("A");
+    PlaceField("A");
     recport::LimitNextWrite(0);
     ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
-    place("B");
+    PlaceField("B");
     // A arrives whole, B in part.
-    recport::LimitNextWrite(static_cast<long>(label("A").size()) + 3);
+    recport::LimitNextWrite(static_cast<long>(LabelWith("A").size()) + 3);
     ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
-    EXPECT_BYTES(std::string(reinterpret_cast<const char*>(Job().JobBuffer.block), Job().JobBuffer.length),
-                 label("B"));
-    place("C");
+    EXPECT_BYTES(JobBytes(), LabelWith("B"));
+    PlaceField("C");
     ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);
-    EXPECT_BYTES(recport::Writes().back().bytes, label("B") + label("C"));
+    EXPECT_BYTES(recport::Writes().back().bytes, LabelWith("B") + LabelWith("C"));
+}
+
+// A port whose count says nothing true (negative, or more than it was
+// given) has not taken the job: the label stays whole, and no label is
+// dropped as taken.
+TEST_F(Printing, ACountPastTheJobOrNegativeKeepsEveryLabel) {
+    for (const int said : {-1, INT_MAX}) {
+        SCOPED_TRACE(said);
+        PlaceField("A");
+        recport::LieOnNextWrite(said);
+        EXPECT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
+        EXPECT_BYTES(JobBytes(), LabelWith("A"));
+        PlaceField("B");
+        EXPECT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+        EXPECT_BYTES(recport::Writes().back().bytes, LabelWith("A") + LabelWith("B"));
+    }
+}
+
+// Without memory to record one more kept label, the print is refused and
+// nothing is sent: a label that went out unrecorded would be sent again
+// after the port took it whole.
+TEST_F(Printing, NoMemoryToKeepOneMoreLabelChangesNothing) {
+    // A job that went out leaves room in the job buffer for the labels below.
+    const std::string room(8192, 'x');
+    ASSERT_EQ(K_WriteData(0, Bytes(room.c_str()), static_cast<unsigned>(room.size())), 0);
+    ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+    std::string labels;
+    for (int i = 0; i < 8; ++i) {
+        const std::string field = "T" + std::to_string(i);
+        PlaceField(field);
+        labels += LabelWith(field);
+        recport::LimitNextWrite(0);
+        ASSERT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_SHORT_WRITE);
+    }
+    ASSERT_BYTES(JobBytes(), labels);
+    const std::size_t writes = recport::Writes().size();
+    messages.clear();
+    PlaceField("F");
+    lqrx::testing::FailAllocations(1);
+    EXPECT_EQ(K_Print_Out(1, 1, 1, 1), LQRX_WRITE_TO_BUFFER_MEMORY);
+    lqrx::testing::FailAllocations(0);
+    EXPECT_EQ(MessageIds(), std::vector<int>{102});
+    EXPECT_EQ(recport::Writes().size(), writes);
+    EXPECT_BYTES(JobBytes(), labels);
+    EXPECT_EQ(Job().FieldBuffer.length, 3u);
+    EXPECT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+    EXPECT_BYTES(recport::Writes().back().bytes, labels + LabelWith("F"));
 }
 
 // Without memory for the label, nothing is sent and nothing changes.

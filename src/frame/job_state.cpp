@@ -50,16 +50,14 @@ void GrowBuffer::release() {
     reserved = 0;
 }
 
-bool KeptLabels::Add(uint32_t end) {
-    if (count == room) {
-        const uint32_t more = room ? room * 2 : 8;
-        if (more < room || more > UINT32_MAX / sizeof *ends) return false;
-        auto* grown = static_cast<uint32_t*>(Reallocate(ends, std::size_t{more} * sizeof *ends));
-        if (!grown) return false;
-        ends = grown;
-        room = more;
-    }
-    ends[count++] = end;
+bool KeptLabels::Reserve() {
+    if (count < room) return true;
+    const uint32_t more = room ? room * 2 : 8;
+    if (more < room || more > UINT32_MAX / sizeof *ends) return false;
+    auto* grown = static_cast<uint32_t*>(Reallocate(ends, std::size_t{more} * sizeof *ends));
+    if (!grown) return false;
+    ends = grown;
+    room = more;
     return true;
 }
 

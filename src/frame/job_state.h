@@ -56,9 +56,10 @@ struct KeptLabels {
     char closing[LQRX_LINE_BUFFER_SIZE + 64] = {};
     uint32_t closing_length = 0;
 
-    // Records a kept label ending at `end`; false (nothing recorded) when no
-    // memory is left for the record.
-    bool Add(uint32_t end);
+    // Room to record one more label; false when no memory is left for it.
+    bool Reserve();
+    // Records a kept label ending at `end`, in the room Reserve made.
+    void Add(uint32_t end) { ends[count++] = end; }
     // The first `n` bytes of the job went out: offsets move down by n.
     void Shift(uint32_t n);
     void release();

@@ -96,13 +96,16 @@ int CloseLabel(int width, int height, int copies, int amount, std::string_view l
         return Delivered(job, LabelWrite(job.LabelCounter, job.JobBuffer.block, job.JobBuffer.length));
     }
 
-    // Room for the whole label is made at once, so that a lack of memory
-    // leaves the job as it was instead of sending a label with parts missing.
+    // Room for the whole label, and for recording it as kept, is made at
+    // once, so that a lack of memory leaves the job as it was instead of
+    // sending a label with parts missing, or one that would be sent again
+    // after the port took it whole.
     const uint64_t label_length =
         uint64_t{job.LabelHeader.length} + line.size() + job.FieldBuffer.length + trailer_length;
     if (label_length > UINT32_MAX - job.JobBuffer.length)
         return ReportNoBufferMemory();
     if (int rc = On_WriteToBuffer(job.JobBuffer, static_cast<uint32_t>(label_length))) return rc;
+    if (!kept.Reserve()) return ReportNoBufferMemory();
 
     // The closing is kept aside before the header takes the size record
     // (the LineBuffer is the line's storage and is reused).
@@ -121,8 +124,8 @@ int CloseLabel(int width, int height, int copies, int amount, std::string_view l
     // next label starts empty.
     job.FieldBuffer.length = 0;
     ReseedLabelHeader();
-    const bool recorded = kept.Add(job.JobBuffer.length);
-    kept.closing_length = recorded ? closing_length : 0;
+    kept.Add(job.JobBuffer.length);
+    kept.closing_length = closing_length;
 
     ++job.LabelCounter;
     return Delivered(job, LabelWrite(job.LabelCounter, job.JobBuffer.block, job.JobBuffer.length));

@@ -14,7 +14,8 @@
 // with an abortive close, so that nothing not acknowledged reaches the
 // printer later on it; the next write opens a new connection first, and the
 // job the library kept goes out whole on it. Connecting waits at most the
-// write constant (kDefaultWaitMs when it is 0).
+// write constant (kDefaultWaitMs when it is 0); the new connection of a
+// write counts against that write's time-out.
 #include <fcntl.h>
 #include <linux/tcp.h>
 #include <netdb.h>
@@ -63,7 +64,8 @@ int64_t NowNs() {
 // (TCP_ESTABLISHED and TCP_CLOSE_WAIT of the kernel's tcp_states.h).
 constexpr unsigned char kEstablished = 1, kCloseWait = 8;
 
-int ConnectTo(const std::string& text, const Settings& settings, int* error);
+int ConnectTo(const std::string& text, const Settings& settings, int* error,
+              const Deadline& bound = Deadline::None());
 
 class NetworkPort final : public Port {
 public:
@@ -75,14 +77,16 @@ public:
     ~NetworkPort() override { Drop(false); }
 
     unsigned Write(const unsigned char* bytes, unsigned length, unsigned short label) override {
+        // A new connection, after one that failed, is made within the
+        // write's time-out.
+        const Deadline deadline = WriteDeadline(settings_.timeouts, length);
         if (fd_ < 0) {
             int error = 0;
-            int fd = ConnectTo(text_, settings_, &error);
+            int fd = ConnectTo(text_, settings_, &error, deadline);
             if (fd < 0) return 0;
             Start(fd);
         }
         Progress progress(settings_, label, length);
-        const Deadline deadline = WriteDeadline(settings_.timeouts, length);
         const int64_t stall = StallLimitMs(settings_.timeouts);
         // Every earlier write on this connection was acknowledged whole.
         const uint64_t first = sent_;
@@ -266,8 +270,9 @@ int Connect(const addrinfo* list, const Deadline& deadline, int* err) {
     return -1;
 }
 
-// Resolves and connects "host[:port]"; -1 with *error (an LqrxPortResult).
-int ConnectTo(const std::string& text, const Settings& settings, int* error) {
+// Resolves and connects "host[:port]", waiting at most the write constant
+// and never past `bound`; -1 with *error (an LqrxPortResult).
+int ConnectTo(const std::string& text, const Settings& settings, int* error, const Deadline& bound) {
     const std::string description = "network printer " + text;
     std::string host, port;
     if (!SplitHostPort(text, &host, &port)) {
@@ -288,7 +293,7 @@ int ConnectTo(const std::string& text, const Settings& settings, int* error) {
     }
     const int constant = settings.timeouts.write_constant;
     int err = 0;
-    int fd = Connect(list, Deadline::In(constant > 0 ? constant : kDefaultWaitMs), &err);
+    int fd = Connect(list, Deadline::In(constant > 0 ? constant : kDefaultWaitMs).Within(bound), &err);
     freeaddrinfo(list);
     if (fd < 0) {
         ReportFailure(settings, description, "cannot connect", err);

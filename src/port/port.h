@@ -61,9 +61,16 @@ public:
     static Deadline None() { return Deadline(); }
     static Deadline In(int64_t ms) {
         Deadline d;
-        d.at_ = NowMs() + (ms > 0 ? ms : 0);
+        const int64_t now = NowMs();
+        d.at_ = ms <= 0 ? now : ms > INT64_MAX - now ? INT64_MAX : now + ms;
         d.bounded_ = true;
         return d;
+    }
+    // The earlier of the two.
+    Deadline Within(const Deadline& other) const {
+        if (!other.bounded_) return *this;
+        if (!bounded_ || other.at_ < at_) return other;
+        return *this;
     }
     bool bounded() const { return bounded_; }
     bool Passed() const { return bounded_ && NowMs() >= at_; }

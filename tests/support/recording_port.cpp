@@ -15,6 +15,8 @@ struct State {
     bool open = false;
     int open_result = 0;
     long write_limit = -1;
+    bool lie = false;
+    int write_lie = 0;
     std::string read_data;
     unsigned per_read = 0;
     int read_calls = 0;
@@ -70,6 +72,10 @@ const std::vector<Open>& Opens() { return g.opens; }
 bool IsOpen() { return g.open; }
 void SetOpenResult(int result) { g.open_result = result; }
 void LimitNextWrite(long bytes) { g.write_limit = bytes; }
+void LieOnNextWrite(int result) {
+    g.write_lie = result;
+    g.lie = true;
+}
 void QueueRead(const std::string& bytes, unsigned per_read) {
     g.read_data = bytes;
     g.per_read = per_read;
@@ -113,6 +119,10 @@ RECPORT_API int PortWrite(unsigned short label, unsigned int length, const unsig
         taken = static_cast<unsigned>(g.write_limit);
     g.write_limit = -1;
     g.writes.push_back({label, std::string(reinterpret_cast<const char*>(bytes), taken), mode});
+    if (g.lie) {
+        g.lie = false;
+        return g.write_lie;
+    }
     return static_cast<int>(taken);
 }
 

@@ -46,6 +46,9 @@ RECPORT_API bool IsOpen();
 RECPORT_API void SetOpenResult(int result);
 // The next write takes at most `bytes` bytes; -1 takes everything again.
 RECPORT_API void LimitNextWrite(long bytes);
+// The next write returns `result` whatever it took (a port that says
+// something else than it did).
+RECPORT_API void LieOnNextWrite(int result);
 // What PortRead hands out, at most `per_read` bytes a call.
 RECPORT_API void QueueRead(const std::string& bytes, unsigned per_read);
 RECPORT_API int ReadCalls();
