@@ -254,13 +254,36 @@ TEST_F(EmulatorServer, AFifoWriterHasTheSameLimits) {
 }
 
 TEST_F(EmulatorServer, LimitOptionsTakeWholeNumbers) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--max-memory", "10"}, {"--max-memory", "2X"}, {"--max-labels", "-1"}, {"--max-labels", "many"},
-             {"--max-connections", "0"}, {"--idle-timeout", "1.5"}}) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--max-memory", "10"}, 2},
+        {{"--max-memory", "2X"}, 2},
+        {{"--max-memory", "1048575"}, 2},
+        {{"--max-memory", "1025G"}, 2},
+        {{"--max-memory", "17179869184G"}, 2},
+        {{"--max-memory", "1099511627777"}, 2},
+        {{"--max-labels", "-1"}, 2},
+        {{"--max-labels", "many"}, 2},
+        {{"--max-connections", "0"}, 2},
+        {{"--idle-timeout", "1.5"}, 2},
+        // Plain bytes and every multiple, up to the bounds.
+        {{"--max-memory", "1048576"}, 0},
+        {{"--max-memory", "268435456"}, 0},
+        {{"--max-memory", "1099511627776"}, 0},
+        {{"--max-memory", "1024K"}, 0},
+        {{"--max-memory", "256m"}, 0},
+        {{"--max-memory", "1024G"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--out", dir});
         Tool tool(args);
         tool.CloseInput();
-        EXPECT_EQ(tool.Wait(), 2);
+        EXPECT_EQ(tool.Wait(), c.status);
     }
 }
 

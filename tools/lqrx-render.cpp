@@ -371,10 +371,10 @@ std::size_t Size(const std::string& text) {
         shift = std::strchr("Kk", digits.back()) ? 10 : std::strchr("Mm", digits.back()) ? 20 : 30;
         digits.pop_back();
     }
-    const long v = Count("--max-memory", digits, 0, 1L << 20);
-    const std::size_t bytes = std::size_t(v) << shift;
-    if (bytes < (std::size_t(1) << 20) || bytes > (std::size_t(1) << 40)) Usage("--max-memory is from 1M to 1024G");
-    return bytes;
+    constexpr long kMost = 1L << 40;
+    const long v = Count("--max-memory", digits, 0, kMost);
+    if (v > (kMost >> shift) || (v << shift) < (1L << 20)) Usage("--max-memory is from 1M to 1024G");
+    return std::size_t(v) << shift;
 }
 
 }  // namespace
