@@ -3,6 +3,7 @@
 // pieces all stay bounded by the stream's size or by a fixed limit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,54 @@ TEST(EmulatorLimits, AStreamPastItsMemoryBudgetIsRefusedWithANote) {
     EXPECT_EQ(p.forms().size(), 1u);
     EXPECT_NE(NotesText(p).find("memory full: form OTHER is not stored"), std::string::npos) << NotesText(p).substr(0, 300);
     EXPECT_EQ(memory->form_bytes, big_form.size() - 4 - 7);
+}
+
+TEST(EmulatorLimits, WhatTheMemoryHoldsCountsItsObjectsBesideTheirData) {
+    // Objects whose data costs little or nothing: soft fonts without
+    // glyphs, glyphs without bitmaps each on a page of its own, empty forms,
+    // graphics of one pixel with long names.
+    struct Case {
+        const char* what;
+        std::string stream;
+        const char* note;
+        std::function<std::size_t(const Printer&)> least_held;  // bytes the objects stored hold at least
+    };
+    std::string fonts, glyphs, forms, graphics;
+    for (int i = 0; i < 5000; ++i) fonts += SoftFont(100 + i, 7, 6, 9, {});
+    const std::string empty = {4, 0, 14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int font = 1; font <= 20; ++font) {
+        glyphs += SoftFont(font, 7, 6, 9, {});
+        for (int page = 0; page < 256; ++page)
+            glyphs += "\x1b*c" + std::to_string(page * 256) + "E\x1b(s16W" + empty;
+    }
+    for (int i = 0; i < 20000; ++i) forms += std::string(1, STX) + "L\r\nsA" + std::to_string(i) + "\r\n";
+    const std::string name(1000, 'N');
+    for (int i = 0; i < 2000; ++i) graphics += Download(name + std::to_string(i), Pcx(1, 1, [](int, int) { return true; }));
+    const Case cases[] = {
+        {"fonts", fonts, "memory full: soft font",
+         [](const Printer& p) { return p.fonts().size() * sizeof(lqrxemu::SoftFont); }},
+        {"glyphs", glyphs, "memory full: character",
+         [](const Printer& p) {
+             std::size_t n = 0;
+             for (const auto& [number, font] : p.fonts()) n += font->glyphs.size();
+             return n * 256 * sizeof(std::shared_ptr<const lqrxemu::Glyph>);
+         }},
+        {"forms", forms, "memory full: form",
+         [](const Printer& p) { return p.forms().size() * (sizeof(lqrxemu::Form) + sizeof(std::string)); }},
+        {"graphics", graphics, "memory full: graphic",
+         [&](const Printer& p) { return p.graphics('A').size() * 2 * name.size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Limits limits;
+        limits.max_memory = 1 << 20;
+        Printer p(std::make_shared<lqrxemu::PrinterMemory>(), limits);
+        Interpret(p, c.stream);
+        EXPECT_NE(NotesText(p).find(c.note), std::string::npos) << NotesText(p).substr(0, 300);
+        EXPECT_LE(p.memory()->bytes(), limits.max_memory);
+        EXPECT_LE(c.least_held(p), limits.max_memory);
+        EXPECT_GT(c.least_held(p), limits.max_memory / 4);
+    }
 }
 
 TEST(EmulatorLimits, StreamsReadIntoOneMemoryAtOnce) {

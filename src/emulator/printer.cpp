@@ -18,6 +18,12 @@ constexpr int kMaxFormDepth = 8;
 constexpr int kMaxRecalls = 64;
 constexpr std::size_t kMaxFields = 4096;
 
+// What a stored graphic or form costs beside its pixels or body: its
+// record and its name, kept as the key and in the record.
+std::size_t EntryBytes(const std::string& name) { return 256 + 2 * name.size(); }
+// What a soft font costs before its first glyph.
+constexpr std::size_t kFontBytes = sizeof(SoftFont) + 256;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllDigits(std::string_view s) {
@@ -147,6 +153,7 @@ void GlyphMap::Set(int code, Glyph glyph) {
     // fence orders this after what the last other holder did with it).
     const bool alone = page && page.use_count() == 1;
     if (alone) std::atomic_thread_fence(std::memory_order_acquire);
+    if (!page) ++pages_used_;
     std::shared_ptr<Page> mine = !page ? std::make_shared<Page>()
                                  : alone ? std::const_pointer_cast<Page>(page)
                                          : std::make_shared<Page>(*page);
@@ -163,7 +170,7 @@ void GlyphMap::Set(int code, Glyph glyph) {
 
 void GlyphMap::clear() {
     pages_ = {};
-    count_ = bytes_ = 0;
+    count_ = bytes_ = pages_used_ = 0;
 }
 
 // A graphic download whose picture has not all arrived.
@@ -370,11 +377,15 @@ Printer::Step Printer::ParseSystem(std::size_t at) {
         // qA and qB clear one module, qC both.
         auto clear = [&](char module) {
             auto& graphics = module == 'A' ? m.module_a : m.module_b;
-            for (const auto& [name, g] : graphics) m.stored_pixels -= std::size_t(g->image.width) * g->image.height;
+            for (const auto& [name, g] : graphics) {
+                m.stored_pixels -= std::size_t(g->image.width) * g->image.height;
+                m.entry_bytes -= EntryBytes(name);
+            }
             graphics.clear();
             std::erase_if(m.forms, [&](const auto& kv) {
                 if (kv.second.module != module) return false;
                 m.form_bytes -= kv.second.body.size();
+                m.entry_bytes -= EntryBytes(kv.first);
                 return true;
             });
         };
@@ -403,6 +414,7 @@ Printer::Step Printer::ParseSystem(std::size_t at) {
         auto it = graphics.find(std::string(c.substr(3)));
         if (it != graphics.end()) {
             m.stored_pixels -= std::size_t(it->second->image.width) * it->second->image.height;
+            m.entry_bytes -= EntryBytes(it->first);
             graphics.erase(it);
         }
     } else if (c == "XA" || c == "XB") {
@@ -419,13 +431,18 @@ void Printer::StoreGraphic(std::shared_ptr<Graphic> g) {
     auto& graphics = g->module == 'A' ? m.module_a : m.module_b;
     const std::size_t pixels = std::size_t(g->image.width) * g->image.height;
     auto it = graphics.find(g->name);
-    std::size_t freed = 0;
-    if (it != graphics.end()) freed = std::size_t(it->second->image.width) * it->second->image.height;
-    if (m.stored_pixels - freed + pixels > kMaxStoredPixels || m.bytes() - freed + pixels > limits_.max_memory) {
+    std::size_t freed = 0, entry = EntryBytes(g->name);
+    if (it != graphics.end()) {
+        freed = std::size_t(it->second->image.width) * it->second->image.height;
+        entry = 0;
+    }
+    if (m.stored_pixels - freed + pixels > kMaxStoredPixels ||
+        m.bytes() - freed + pixels + entry > limits_.max_memory) {
         Note_(g->offset, "memory full: graphic " + g->name + " is not stored");
         return;
     }
     m.stored_pixels = m.stored_pixels - freed + pixels;
+    m.entry_bytes += entry;
     graphics[g->name] = std::move(g);
 }
 
@@ -515,6 +532,7 @@ std::shared_ptr<SoftFont> Printer::FontForWrite(int number) {
     if (!slot) {
         slot = std::make_shared<SoftFont>();
         slot->number = number;
+        memory_->font_bytes += kFontBytes;
     } else if (slot.use_count() > 1) {
         // Labels keep the font as it was; the copy shares its glyphs.
         slot = std::make_shared<SoftFont>(*slot);
@@ -572,6 +590,8 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     Note_(offset, "font header without a font number");
                 } else if (data.size() < 12) {
                     Note_(offset, "font header shorter than its descriptor");
+                } else if (!m.fonts.contains(font_number_) && m.bytes() + kFontBytes > limits_.max_memory) {
+                    Note_(offset, "memory full: soft font " + std::to_string(font_number_) + " is not stored");
                 } else {
                     auto font = FontForWrite(font_number_);
                     auto be16 = [&](std::size_t i) {
@@ -612,13 +632,15 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     const std::size_t freed = old ? old->rows.size() : 0;
                     if (start > data.size() || data.size() - start < need) {
                         Note_(offset, "character " + std::to_string(char_code_) + ": bitmap shorter than its size");
-                    } else if (m.bytes() - freed + need > limits_.max_memory) {
+                    } else if (m.bytes() - freed + need + GlyphMap::kMostAdded > limits_.max_memory) {
                         Note_(offset, "memory full: character " + std::to_string(char_code_) + " of soft font " +
                                           std::to_string(font_number_) + " is not stored");
                     } else {
                         g.rows.assign(data.begin() + start, data.begin() + start + need);
-                        m.font_bytes = m.font_bytes - freed + need;
-                        FontForWrite(font_number_)->glyphs.Set(char_code_, std::move(g));
+                        GlyphMap& glyphs = FontForWrite(font_number_)->glyphs;
+                        const std::size_t before = glyphs.bytes();
+                        glyphs.Set(char_code_, std::move(g));
+                        m.font_bytes = m.font_bytes - before + glyphs.bytes();
                     }
                 }
             } else {
@@ -980,10 +1002,12 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
             form.offset = offset;
             auto it = m.forms.find(form.name);
             const std::size_t freed = it != m.forms.end() ? it->second.body.size() : 0;
-            if (m.bytes() - freed + form.body.size() > limits_.max_memory) {
+            const std::size_t entry = it != m.forms.end() ? 0 : EntryBytes(form.name);
+            if (m.bytes() - freed + form.body.size() + entry > limits_.max_memory) {
                 Note_(offset, "memory full: form " + form.name + " is not stored");
             } else {
                 m.form_bytes = m.form_bytes - freed + form.body.size();
+                m.entry_bytes += entry;
                 m.forms[form.name] = std::move(form);
             }
         }

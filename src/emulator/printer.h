@@ -58,13 +58,19 @@ public:
     const Glyph& at(int code) const;
     void Set(int code, Glyph glyph);
     void clear();
-    // Bytes of the bitmaps held.
-    std::size_t bytes() const { return bytes_; }
+    // Bytes the glyphs hold: their bitmaps, and the pages and records that
+    // find them.
+    std::size_t bytes() const { return bytes_ + count_ * kGlyphBytes + pages_used_ * sizeof(Page); }
+    // What one more glyph may add to bytes() beside its bitmap.
+    static constexpr std::size_t kMostAdded = 256 * sizeof(std::shared_ptr<const Glyph>) + 160;
 
 private:
     using Page = std::array<std::shared_ptr<const Glyph>, 256>;
+    // A glyph's record, its shared owner and its bitmap's header.
+    static constexpr std::size_t kGlyphBytes = 160;
+    static_assert(kMostAdded == sizeof(Page) + kGlyphBytes);
     std::array<std::shared_ptr<const Page>, 256> pages_{};
-    std::size_t count_ = 0, bytes_ = 0;
+    std::size_t count_ = 0, bytes_ = 0, pages_used_ = 0;
 };
 
 struct SoftFont {
@@ -172,11 +178,14 @@ struct PrinterMemory {
     std::map<std::string, Form> forms;  // by name; module in the form
     std::size_t form_bytes = 0;
     std::map<int, std::shared_ptr<SoftFont>> fonts;
-    std::size_t font_bytes = 0;  // glyph bitmaps of the fonts now stored
+    std::size_t font_bytes = 0;  // the fonts now stored, with their glyphs
+    // What the graphics and forms cost beside their pixels and bodies:
+    // their names and records.
+    std::size_t entry_bytes = 0;
     Settings settings;
     int feeds = 0;
-    // Bytes the memory holds: graphic pixels, form bodies, glyph bitmaps.
-    std::size_t bytes() const { return stored_pixels + form_bytes + font_bytes; }
+    // Bytes the memory holds.
+    std::size_t bytes() const { return stored_pixels + form_bytes + font_bytes + entry_bytes; }
 };
 
 // One stream read into a printer's memory: the records read in part, the
