@@ -157,6 +157,28 @@ TEST(EmulatorLimits, NotesAreKeptUpToALimitAndTheRestCounted) {
     EXPECT_EQ(q.notes_dropped(), 20000u - Limits{}.max_notes);
 }
 
+TEST(EmulatorLimits, ANoteHoldsAShortPartOfALongName) {
+    const std::string name(1 << 20, 'N');
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"graphic", std::string(1, STX) + "ICP" + name + "\r" + Pcx(1, 1, [](int, int) { return true; }), "graphic NNN"},
+        {"recall", Label({"r" + name}), "form NNN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Printer p;
+        Interpret(p, c.stream);
+        ASSERT_EQ(p.notes().size(), 1u);
+        EXPECT_EQ(p.notes()[0].text.rfind(c.starts, 0), 0u);
+        EXPECT_LE(p.notes()[0].text.size(), 300u);
+        EXPECT_TRUE(p.notes()[0].text.ends_with("NNN...")) << p.notes()[0].text.substr(0, 300);
+    }
+}
+
 TEST(EmulatorLimits, ALabelKeepsTheSoftFontAsItWasAndSharesItsGlyphs) {
     // Glyphs and labels in turn: each label sees the glyphs downloaded
     // before it, and all of them share the glyph bitmaps.

@@ -52,6 +52,18 @@ int HexValue(char c) {
     return -1;
 }
 
+// A note's text holds at most this many bytes of what it names; the rest
+// is cut off, and "..." says so.
+constexpr std::size_t kMaxNoteText = 256;
+
+Note MakeNote(std::size_t offset, std::string text) {
+    if (text.size() > kMaxNoteText) {
+        text.resize(kMaxNoteText);
+        text += "...";
+    }
+    return {offset, std::move(text)};
+}
+
 // A short, printable preview of bytes for notes.
 std::string Preview(std::string_view bytes) {
     std::string out;
@@ -215,13 +227,14 @@ int Printer::feeds() const {
 }
 
 void Printer::Note_(std::size_t offset, std::string text) {
+    Note note = MakeNote(offset, std::move(text));
     if (label_notes_.size() < limits_.max_label_notes) {
-        label_notes_.push_back({offset, text});
+        label_notes_.push_back(note);
     } else {
         ++label_notes_dropped_;
     }
     if (notes_.size() < limits_.max_notes) {
-        notes_.push_back({offset, std::move(text)});
+        notes_.push_back(std::move(note));
     } else {
         ++notes_dropped_;
     }
@@ -863,7 +876,7 @@ private:
     }
     void RecallNote(std::size_t offset, std::string text) {
         if (notes_.size() < max_notes_) {
-            notes_.push_back({offset, std::move(text)});
+            notes_.push_back(MakeNote(offset, std::move(text)));
         } else {
             ++dropped_;
         }
