@@ -328,6 +328,40 @@ TEST(EmulatorLimits, WhatTheMemoryHoldsCountsItsObjectsBesideTheirData) {
     }
 }
 
+TEST(EmulatorLimits, ARecordLongerThanThePrinterWaitsForEndsTheStream) {
+    // A label format too long to wait for, whose fields' data hold system
+    // commands: they must not run, nor anything after the format.
+    const std::string form = std::string(1, STX) + "L\r\nsAF\r\n";
+    std::vector<std::string> lines = {"121100000100010\x02KI70", "121100000100010\x02qC"};
+    for (std::size_t held = 0; held < Printer::kMaxPending + (2 << 20); held += 1 << 20)
+        lines.push_back("121100000100010" + std::string(1 << 20, 'x'));
+    const std::string stream = form + Label(lines) + Label({});
+    Printer p;
+    for (std::size_t at = 0; at < stream.size(); at += 1 << 20) p.Feed(std::string_view(stream).substr(at, 1 << 20));
+    p.Finish();
+    EXPECT_TRUE(p.refused());
+    EXPECT_TRUE(p.TakeLabels().empty());
+    EXPECT_EQ(p.settings().transfer, -1);
+    EXPECT_EQ(p.forms().count("F"), 1u);
+    EXPECT_EQ(NotesText(p), std::to_string(form.size()) + ": a record longer than the " +
+                                std::to_string(Printer::kMaxPending) +
+                                " bytes the printer waits for: the rest of it is not read\n");
+    // A picture says how long it is: it is waited for within the budget.
+    std::string bmp = HugeBmp();
+    bmp.replace(18, 8, Le16(8) + Le16(0) + Le16(8) + Le16(0));
+    bmp.resize(Printer::kMaxPending + 1024, '\0');
+    bmp.replace(2, 4, Le16(int(bmp.size() & 0xFFFF)) + Le16(int(bmp.size() >> 16)));
+    const std::string download = std::string(1, STX) + "IABBIG\r" + bmp + Label({"1Y1100000000000BIG"});
+    Printer q;
+    for (std::size_t at = 0; at < download.size(); at += 1 << 20) q.Feed(std::string_view(download).substr(at, 1 << 20));
+    q.Finish();
+    EXPECT_EQ(NotesText(q), "");
+    const auto labels = q.TakeLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    ASSERT_EQ(labels[0]->graphics.count("BIG"), 1u);
+    EXPECT_EQ(labels[0]->graphics.at("BIG")->image.width, 8);
+}
+
 TEST(EmulatorLimits, StreamsReadIntoOneMemoryAtOnce) {
     // Each stream stores its own graphic, form and soft font, and prints
     // labels with them and with what the others share, while the others

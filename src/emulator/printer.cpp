@@ -246,8 +246,12 @@ void Printer::Consume(std::size_t n) {
 }
 
 void Printer::Refuse(std::size_t offset, std::size_t held) {
-    Note_(offset, "the stream needs " + std::to_string(held) + " bytes, more than its memory budget of " +
-                      std::to_string(limits_.max_memory) + ": the rest of it is not read");
+    Refuse(offset, "the stream needs " + std::to_string(held) + " bytes, more than its memory budget of " +
+                       std::to_string(limits_.max_memory));
+}
+
+void Printer::Refuse(std::size_t offset, const std::string& why) {
+    Note_(offset, why + ": the rest of it is not read");
     Abandon();
     refused_ = true;
     base_ += buf_.size();
@@ -268,12 +272,12 @@ void Printer::Feed(std::string_view bytes) {
             continue;
         }
         if (Held() > limits_.max_memory) return Refuse(base_ + pos_, Held());
-        if (buf_.size() - pos_ > kMaxPending) {
-            Note_(base_ + pos_, "a record longer than the printer waits for: its first byte is skipped");
-            Abandon();
-            Consume(1);
-            continue;
-        }
+        // A picture's length is known: it is waited for within the budget.
+        // Any other record's end is not, and what follows its start may be
+        // its data: none of it is read as commands.
+        if (!picture_ && buf_.size() - pos_ > kMaxPending)
+            return Refuse(base_ + pos_, "a record longer than the " + std::to_string(kMaxPending) +
+                                            " bytes the printer waits for");
         break;
     }
     buf_.erase(0, pos_);

@@ -210,7 +210,8 @@ public:
     // Limits::max_notes notes; notes_dropped() counts the others.
     const std::vector<Note>& notes() const { return notes_; }
     std::size_t notes_dropped() const { return notes_dropped_; }
-    // The stream went past its memory budget: nothing more of it is read.
+    // The stream went past its memory budget, or sent a record longer
+    // than kMaxPending other than a picture: nothing more of it is read.
     bool refused() const { return refused_; }
     // What the printer's memory holds now (copies, taken under its lock).
     // The graphics memory module 'A' or 'B' holds, by name.
@@ -231,7 +232,8 @@ public:
     // arrives in pieces is looked through once, not again with every piece.
     std::size_t looked_through() const { return looked_; }
 
-    // Largest record the printer waits for before giving up on it.
+    // Largest record the printer waits for, a picture aside, before it
+    // refuses the stream.
     static constexpr std::size_t kMaxPending = std::size_t(64) << 20;
     // Memory the modules hold, in picture pixels, all graphics together.
     static constexpr std::size_t kMaxStoredPixels = std::size_t(1) << 28;
@@ -252,7 +254,9 @@ private:
     void Consume(std::size_t n);
     void StoreGraphic(std::shared_ptr<Graphic> g);
     std::shared_ptr<SoftFont> FontForWrite(int number);
+    // Reads nothing more of the stream, noting why at the offset.
     void Refuse(std::size_t offset, std::size_t held);
+    void Refuse(std::size_t offset, const std::string& why);
     std::size_t Held() const;
 
     std::shared_ptr<PrinterMemory> memory_;
