@@ -211,6 +211,13 @@ std::map<std::string, Form> Printer::forms() const {
     return memory_->forms;
 }
 
+std::map<std::string, char> Printer::form_modules() const {
+    std::lock_guard lock(memory_->mutex);
+    std::map<std::string, char> out;
+    for (const auto& [name, form] : memory_->forms) out.emplace_hint(out.end(), name, form.module);
+    return out;
+}
+
 std::map<int, std::shared_ptr<const SoftFont>> Printer::fonts() const {
     std::lock_guard lock(memory_->mutex);
     return {memory_->fonts.begin(), memory_->fonts.end()};

@@ -218,6 +218,9 @@ public:
     std::map<std::string, std::shared_ptr<const Graphic>> graphics(char module) const;
     // The stored forms by name (each knows its module).
     std::map<std::string, Form> forms() const;
+    // The stored forms' names, each with its module: what forms() says
+    // without a copy of their bodies.
+    std::map<std::string, char> form_modules() const;
     // The soft fonts by number.
     std::map<int, std::shared_ptr<const SoftFont>> fonts() const;
     // The system settings now in force.
