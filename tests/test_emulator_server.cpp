@@ -239,6 +239,27 @@ TEST_F(EmulatorServer, AClientThatSendsNothingIsClosed) {
     EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
 }
 
+TEST_F(EmulatorServer, ConnectionsPastTheDescriptorLimitWaitTheirTurn) {
+    // Twelve descriptors: standard input, output and error, the listener,
+    // and a few connections; the idle ones are closed after a second.
+    if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit";
+    Tool tool({"--nofile=12", LQRX_RENDER_PATH, "--out", dir, "--listen", "0", "--idle-timeout", "1"}, dir + "/errors",
+              "/usr/bin/prlimit");
+    const int port = Port(tool);
+    ASSERT_GT(port, 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i) idle.push_back(Connect(port));
+    const int print = Connect(port);
+    ASSERT_GE(print, 0);
+    Send(print, Label({}));
+    close(print);
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
+    for (int fd : idle)
+        if (fd >= 0) close(fd);
+    EXPECT_NE(lqrxtest::ReadFile(dir + "/errors").find("lqrx-render: a connection waits: Too many open files\n"),
+              std::string::npos);
+}
+
 TEST_F(EmulatorServer, AFifoWriterHasTheSameLimits) {
     const std::string fifo = dir + "/printer";
     Tool tool({"--out", dir, "--fifo", fifo, "--once", "--max-labels", "1"}, dir + "/errors");

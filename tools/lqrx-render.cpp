@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -282,6 +283,7 @@ int Listen(const Options& o, Shared& shared) {
     std::condition_variable changed;
     int active = 0;
     const int idle_ms = o.idle_timeout * 1000;
+    bool short_of = false;  // the last accept found no descriptor or memory
     while (true) {
         {
             std::unique_lock lock(mutex);
@@ -290,8 +292,21 @@ int Listen(const Options& o, Shared& shared) {
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection waits in the listen queue until a
+                // connection served ends or the system has more to give.
+                if (!short_of) {
+                    std::lock_guard lock(shared.output);
+                    std::fprintf(stderr, "lqrx-render: a connection waits: %s\n", std::strerror(errno));
+                }
+                short_of = true;
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(100));
+                continue;
+            }
             break;
         }
+        short_of = false;
         if (o.once) {
             ReadAll(conn, shared, idle_ms, "the connection");
             close(conn);
