@@ -18,12 +18,6 @@ using namespace emutest;
 
 namespace {
 
-std::string NotesText(const Printer& p) {
-    std::string out;
-    for (const auto& n : p.notes()) out += std::to_string(n.offset) + ": " + n.text + "\n";
-    return out;
-}
-
 std::string Le16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 
 // A label whose bytes a refused picture hides; its commands must not run.

@@ -302,9 +302,7 @@ TEST_F(EmulatorServer, LimitOptionsTakeWholeNumbers) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"--out", dir});
-        Tool tool(args);
-        tool.CloseInput();
-        EXPECT_EQ(tool.Wait(), c.status);
+        EXPECT_EQ(lqrxtest::ExitStatus(args), c.status);
     }
 }
 
