@@ -23,6 +23,14 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using namespace emutest;
 using lqrxtest::Tool;
 
@@ -243,6 +251,9 @@ TEST_F(EmulatorServer, ConnectionsPastTheDescriptorLimitWaitTheirTurn) {
     // Twelve descriptors: standard input, output and error, the listener,
     // and a few connections; the idle ones are closed after a second.
     if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit";
+    // The sanitizers' runtime opens a pipe to check what it reports on, and
+    // with no descriptor left reports what it cannot check.
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
     Tool tool({"--nofile=12", LQRX_RENDER_PATH, "--out", dir, "--listen", "0", "--idle-timeout", "1"}, dir + "/errors",
               "/usr/bin/prlimit");
     const int port = Port(tool);
