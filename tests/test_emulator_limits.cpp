@@ -326,13 +326,19 @@ TEST(EmulatorLimits, ARecordLongerThanThePrinterWaitsForEndsTheStream) {
     // A label format too long to wait for, whose fields' data hold system
     // commands: they must not run, nor anything after the format.
     const std::string form = std::string(1, STX) + "L\r\nsAF\r\n";
-    std::vector<std::string> lines = {"121100000100010\x02KI70", "121100000100010\x02qC"};
-    for (std::size_t held = 0; held < Printer::kMaxPending + (2 << 20); held += 1 << 20)
-        lines.push_back("121100000100010" + std::string(1 << 20, 'x'));
-    const std::string stream = form + Label(lines) + Label({});
+    std::string stream;
+    stream.reserve(Printer::kMaxPending + (4 << 20));
+    stream = form + Label({"121100000100010\x02KI70", "121100000100010\x02qC"});
+    stream.resize(stream.size() - 15);  // up to its amount, quantity and print lines
+    const std::string line = "121100000100010" + std::string(1 << 20, 'x') + "\r\n";
+    while (stream.size() < form.size() + Printer::kMaxPending + (2 << 20)) stream += line;
+    stream += "E\r\n" + Label({});
+    auto feed = [](Printer& printer, std::string_view bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) printer.Feed(bytes.substr(at, 1 << 20));
+        printer.Finish();
+    };
     Printer p;
-    for (std::size_t at = 0; at < stream.size(); at += 1 << 20) p.Feed(std::string_view(stream).substr(at, 1 << 20));
-    p.Finish();
+    feed(p, stream);
     EXPECT_TRUE(p.refused());
     EXPECT_TRUE(p.TakeLabels().empty());
     EXPECT_EQ(p.settings().transfer, -1);
@@ -341,14 +347,16 @@ TEST(EmulatorLimits, ARecordLongerThanThePrinterWaitsForEndsTheStream) {
                                 std::to_string(Printer::kMaxPending) +
                                 " bytes the printer waits for: the rest of it is not read\n");
     // A picture says how long it is: it is waited for within the budget.
-    std::string bmp = HugeBmp();
-    bmp.replace(18, 8, Le16(8) + Le16(0) + Le16(8) + Le16(0));
-    bmp.resize(Printer::kMaxPending + 1024, '\0');
-    bmp.replace(2, 4, Le16(int(bmp.size() & 0xFFFF)) + Le16(int(bmp.size() >> 16)));
-    const std::string download = std::string(1, STX) + "IABBIG\r" + bmp + Label({"1Y1100000000000BIG"});
+    std::string& download = stream;  // the same buffer: one large stream at a time
+    download = std::string(1, STX) + "IABBIG\r" + HugeBmp();
+    const std::size_t bmp = download.size() - HugeBmp().size();
+    download.replace(bmp + 18, 8, Le16(8) + Le16(0) + Le16(8) + Le16(0));
+    download.resize(bmp + Printer::kMaxPending + 1024, '\0');
+    const std::size_t file = download.size() - bmp;
+    download.replace(bmp + 2, 4, Le16(int(file & 0xFFFF)) + Le16(int(file >> 16)));
+    download += Label({"1Y1100000000000BIG"});
     Printer q;
-    for (std::size_t at = 0; at < download.size(); at += 1 << 20) q.Feed(std::string_view(download).substr(at, 1 << 20));
-    q.Finish();
+    feed(q, download);
     EXPECT_EQ(NotesText(q), "");
     const auto labels = q.TakeLabels();
     ASSERT_EQ(labels.size(), 1u);
