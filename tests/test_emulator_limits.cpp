@@ -113,6 +113,27 @@ TEST(EmulatorLimits, APictureRefusedForItsSizeIsSkippedWhole) {
     }
 }
 
+TEST(EmulatorLimits, APictureFoundBadPartWayIsNotReadAgainAsCommands) {
+    // GEM IMG of 64 x 8 pixels: its first lines hold the hidden label as
+    // bit-string bytes, then comes a line repeat that lacks its marker.
+    std::string img = {0, 1, 0, 8, 0, 1, 0, 1, 0, 85, 0, 85, 0, 64, 0, 8};
+    img += std::string{char(0x80), char(kHidden.size())} + kHidden + std::string{0, 0, char(0xFE), 1};
+    const std::string after = Label({"1X1100000000000l00100001"});
+    const std::string stream = std::string(1, STX) + "IAIBAD\r" + img + after;
+    for (std::size_t piece : {stream.size(), std::size_t(7)}) {
+        SCOPED_TRACE(piece);
+        Printer p;
+        for (std::size_t at = 0; at < stream.size(); at += piece) p.Feed(std::string_view(stream).substr(at, piece));
+        p.Finish();
+        const auto labels = p.TakeLabels();
+        ASSERT_EQ(labels.size(), 1u) << NotesText(p);
+        EXPECT_EQ(labels[0]->offset, stream.size() - after.size());
+        // Reading goes on at the fault.
+        EXPECT_EQ(NotesText(p), "0: graphic BAD not stored: IMG line repeat without its marker\n"
+                                "61: 2 bytes not understood: \\xfe\\x01\n");
+    }
+}
+
 TEST(EmulatorLimits, AStoredFormsFaultsAreNotedOnceWhenItIsStored) {
     Printer p;
     const std::string form = std::string(1, STX) + "L\r\nHxx\r\n12110000000\r\n121100000100010ok\r\nsAF\r\n";

@@ -431,8 +431,10 @@ Printer::Step Printer::ContinuePicture() {
         return Step::NeedMore;
     }
     if (status == PictureScan::Bad) {
+        // Its end is not known; what was read as its picture is not read
+        // again as commands.
         if (!p.noted) Note_(g.offset, "graphic " + g.name + " not stored: " + p.scan.error());
-        Consume(p.header);
+        Consume(p.header + (p.scan.position() - p.dropped));
         picture_.reset();
         return Step::Done;
     }
