@@ -3,6 +3,7 @@
 // pieces all stay bounded by the stream's size or by a fixed limit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,12 +17,6 @@ using lqrxemu::Printer;
 using namespace emutest;
 
 namespace {
-
-std::string NotesText(const Printer& p) {
-    std::string out;
-    for (const auto& n : p.notes()) out += std::to_string(n.offset) + ": " + n.text + "\n";
-    return out;
-}
 
 std::string Le16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 
@@ -118,6 +113,27 @@ TEST(EmulatorLimits, APictureRefusedForItsSizeIsSkippedWhole) {
     }
 }
 
+TEST(EmulatorLimits, APictureFoundBadPartWayIsNotReadAgainAsCommands) {
+    // GEM IMG of 64 x 8 pixels: its first lines hold the hidden label as
+    // bit-string bytes, then comes a line repeat that lacks its marker.
+    std::string img = {0, 1, 0, 8, 0, 1, 0, 1, 0, 85, 0, 85, 0, 64, 0, 8};
+    img += std::string{char(0x80), char(kHidden.size())} + kHidden + std::string{0, 0, char(0xFE), 1};
+    const std::string after = Label({"1X1100000000000l00100001"});
+    const std::string stream = std::string(1, STX) + "IAIBAD\r" + img + after;
+    for (std::size_t piece : {stream.size(), std::size_t(7)}) {
+        SCOPED_TRACE(piece);
+        Printer p;
+        for (std::size_t at = 0; at < stream.size(); at += piece) p.Feed(std::string_view(stream).substr(at, piece));
+        p.Finish();
+        const auto labels = p.TakeLabels();
+        ASSERT_EQ(labels.size(), 1u) << NotesText(p);
+        EXPECT_EQ(labels[0]->offset, stream.size() - after.size());
+        // Reading goes on at the fault.
+        EXPECT_EQ(NotesText(p), "0: graphic BAD not stored: IMG line repeat without its marker\n"
+                                "61: 2 bytes not understood: \\xfe\\x01\n");
+    }
+}
+
 TEST(EmulatorLimits, AStoredFormsFaultsAreNotedOnceWhenItIsStored) {
     Printer p;
     const std::string form = std::string(1, STX) + "L\r\nHxx\r\n12110000000\r\n121100000100010ok\r\nsAF\r\n";
@@ -154,6 +170,28 @@ TEST(EmulatorLimits, NotesAreKeptUpToALimitAndTheRestCounted) {
     Interpret(q, junk + junk);
     EXPECT_EQ(q.notes().size(), Limits{}.max_notes);
     EXPECT_EQ(q.notes_dropped(), 20000u - Limits{}.max_notes);
+}
+
+TEST(EmulatorLimits, ANoteHoldsAShortPartOfALongName) {
+    const std::string name(1 << 20, 'N');
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"graphic", std::string(1, STX) + "ICP" + name + "\r" + Pcx(1, 1, [](int, int) { return true; }), "graphic NNN"},
+        {"recall", Label({"r" + name}), "form NNN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Printer p;
+        Interpret(p, c.stream);
+        ASSERT_EQ(p.notes().size(), 1u);
+        EXPECT_EQ(p.notes()[0].text.rfind(c.starts, 0), 0u);
+        EXPECT_LE(p.notes()[0].text.size(), 300u);
+        EXPECT_TRUE(p.notes()[0].text.ends_with("NNN...")) << p.notes()[0].text.substr(0, 300);
+    }
 }
 
 TEST(EmulatorLimits, ALabelKeepsTheSoftFontAsItWasAndSharesItsGlyphs) {
@@ -255,6 +293,96 @@ TEST(EmulatorLimits, AStreamPastItsMemoryBudgetIsRefusedWithANote) {
     EXPECT_EQ(p.forms().size(), 1u);
     EXPECT_NE(NotesText(p).find("memory full: form OTHER is not stored"), std::string::npos) << NotesText(p).substr(0, 300);
     EXPECT_EQ(memory->form_bytes, big_form.size() - 4 - 7);
+}
+
+TEST(EmulatorLimits, WhatTheMemoryHoldsCountsItsObjectsBesideTheirData) {
+    // Objects whose data costs little or nothing: soft fonts without
+    // glyphs, glyphs without bitmaps each on a page of its own, empty forms,
+    // graphics of one pixel with long names.
+    struct Case {
+        const char* what;
+        std::string stream;
+        const char* note;
+        std::function<std::size_t(const Printer&)> least_held;  // bytes the objects stored hold at least
+    };
+    std::string fonts, glyphs, forms, graphics;
+    for (int i = 0; i < 5000; ++i) fonts += SoftFont(100 + i, 7, 6, 9, {});
+    const std::string empty = {4, 0, 14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int font = 1; font <= 20; ++font) {
+        glyphs += SoftFont(font, 7, 6, 9, {});
+        for (int page = 0; page < 256; ++page)
+            glyphs += "\x1b*c" + std::to_string(page * 256) + "E\x1b(s16W" + empty;
+    }
+    for (int i = 0; i < 20000; ++i) forms += std::string(1, STX) + "L\r\nsA" + std::to_string(i) + "\r\n";
+    const std::string name(1000, 'N');
+    for (int i = 0; i < 2000; ++i) graphics += Download(name + std::to_string(i), Pcx(1, 1, [](int, int) { return true; }));
+    const Case cases[] = {
+        {"fonts", fonts, "memory full: soft font",
+         [](const Printer& p) { return p.fonts().size() * sizeof(lqrxemu::SoftFont); }},
+        {"glyphs", glyphs, "memory full: character",
+         [](const Printer& p) {
+             std::size_t n = 0;
+             for (const auto& [number, font] : p.fonts()) n += font->glyphs.size();
+             return n * 256 * sizeof(std::shared_ptr<const lqrxemu::Glyph>);
+         }},
+        {"forms", forms, "memory full: form",
+         [](const Printer& p) { return p.forms().size() * (sizeof(lqrxemu::Form) + sizeof(std::string)); }},
+        {"graphics", graphics, "memory full: graphic",
+         [&](const Printer& p) { return p.graphics('A').size() * 2 * name.size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Limits limits;
+        limits.max_memory = 1 << 20;
+        Printer p(std::make_shared<lqrxemu::PrinterMemory>(), limits);
+        Interpret(p, c.stream);
+        EXPECT_NE(NotesText(p).find(c.note), std::string::npos) << NotesText(p).substr(0, 300);
+        EXPECT_LE(p.memory()->bytes(), limits.max_memory);
+        EXPECT_LE(c.least_held(p), limits.max_memory);
+        EXPECT_GT(c.least_held(p), limits.max_memory / 4);
+    }
+}
+
+TEST(EmulatorLimits, ARecordLongerThanThePrinterWaitsForEndsTheStream) {
+    // A label format too long to wait for, whose fields' data hold system
+    // commands: they must not run, nor anything after the format.
+    const std::string form = std::string(1, STX) + "L\r\nsAF\r\n";
+    std::string stream;
+    stream.reserve(Printer::kMaxPending + (4 << 20));
+    stream = form + Label({"121100000100010\x02KI70", "121100000100010\x02qC"});
+    stream.resize(stream.size() - 15);  // up to its amount, quantity and print lines
+    const std::string line = "121100000100010" + std::string(1 << 20, 'x') + "\r\n";
+    while (stream.size() < form.size() + Printer::kMaxPending + (2 << 20)) stream += line;
+    stream += "E\r\n" + Label({});
+    auto feed = [](Printer& printer, std::string_view bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) printer.Feed(bytes.substr(at, 1 << 20));
+        printer.Finish();
+    };
+    Printer p;
+    feed(p, stream);
+    EXPECT_TRUE(p.refused());
+    EXPECT_TRUE(p.TakeLabels().empty());
+    EXPECT_EQ(p.settings().transfer, -1);
+    EXPECT_EQ(p.forms().count("F"), 1u);
+    EXPECT_EQ(NotesText(p), std::to_string(form.size()) + ": a record longer than the " +
+                                std::to_string(Printer::kMaxPending) +
+                                " bytes the printer waits for: the rest of it is not read\n");
+    // A picture says how long it is: it is waited for within the budget.
+    std::string& download = stream;  // the same buffer: one large stream at a time
+    download = std::string(1, STX) + "IABBIG\r" + HugeBmp();
+    const std::size_t bmp = download.size() - HugeBmp().size();
+    download.replace(bmp + 18, 8, Le16(8) + Le16(0) + Le16(8) + Le16(0));
+    download.resize(bmp + Printer::kMaxPending + 1024, '\0');
+    const std::size_t file = download.size() - bmp;
+    download.replace(bmp + 2, 4, Le16(int(file & 0xFFFF)) + Le16(int(file >> 16)));
+    download += Label({"1Y1100000000000BIG"});
+    Printer q;
+    feed(q, download);
+    EXPECT_EQ(NotesText(q), "");
+    const auto labels = q.TakeLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    ASSERT_EQ(labels[0]->graphics.count("BIG"), 1u);
+    EXPECT_EQ(labels[0]->graphics.at("BIG")->image.width, 8);
 }
 
 TEST(EmulatorLimits, StreamsReadIntoOneMemoryAtOnce) {

@@ -23,6 +23,14 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using namespace emutest;
 using lqrxtest::Tool;
 
@@ -239,6 +247,30 @@ TEST_F(EmulatorServer, AClientThatSendsNothingIsClosed) {
     EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
 }
 
+TEST_F(EmulatorServer, ConnectionsPastTheDescriptorLimitWaitTheirTurn) {
+    // Twelve descriptors: standard input, output and error, the listener,
+    // and a few connections; the idle ones are closed after a second.
+    if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit";
+    // The sanitizers' runtime opens a pipe to check what it reports on, and
+    // with no descriptor left reports what it cannot check.
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+    Tool tool({"--nofile=12", LQRX_RENDER_PATH, "--out", dir, "--listen", "0", "--idle-timeout", "1"}, dir + "/errors",
+              "/usr/bin/prlimit");
+    const int port = Port(tool);
+    ASSERT_GT(port, 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i) idle.push_back(Connect(port));
+    const int print = Connect(port);
+    ASSERT_GE(print, 0);
+    Send(print, Label({}));
+    close(print);
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
+    for (int fd : idle)
+        if (fd >= 0) close(fd);
+    EXPECT_NE(lqrxtest::ReadFile(dir + "/errors").find("lqrx-render: a connection waits: Too many open files\n"),
+              std::string::npos);
+}
+
 TEST_F(EmulatorServer, AFifoWriterHasTheSameLimits) {
     const std::string fifo = dir + "/printer";
     Tool tool({"--out", dir, "--fifo", fifo, "--once", "--max-labels", "1"}, dir + "/errors");
@@ -254,13 +286,34 @@ TEST_F(EmulatorServer, AFifoWriterHasTheSameLimits) {
 }
 
 TEST_F(EmulatorServer, LimitOptionsTakeWholeNumbers) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--max-memory", "10"}, {"--max-memory", "2X"}, {"--max-labels", "-1"}, {"--max-labels", "many"},
-             {"--max-connections", "0"}, {"--idle-timeout", "1.5"}}) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
-        Tool tool(args);
-        tool.CloseInput();
-        EXPECT_EQ(tool.Wait(), 2);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--max-memory", "10"}, 2},
+        {{"--max-memory", "2X"}, 2},
+        {{"--max-memory", "1048575"}, 2},
+        {{"--max-memory", "1025G"}, 2},
+        {{"--max-memory", "17179869184G"}, 2},
+        {{"--max-memory", "1099511627777"}, 2},
+        {{"--max-labels", "-1"}, 2},
+        {{"--max-labels", "many"}, 2},
+        {{"--max-connections", "0"}, 2},
+        {{"--idle-timeout", "1.5"}, 2},
+        // Plain bytes and every multiple, up to the bounds.
+        {{"--max-memory", "1048576"}, 0},
+        {{"--max-memory", "268435456"}, 0},
+        {{"--max-memory", "1099511627776"}, 0},
+        {{"--max-memory", "1024K"}, 0},
+        {{"--max-memory", "256m"}, 0},
+        {{"--max-memory", "1024G"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--out", dir});
+        EXPECT_EQ(lqrxtest::ExitStatus(args), c.status);
     }
 }
 

@@ -13,12 +13,6 @@ using namespace emutest;
 
 namespace {
 
-std::string NotesText(const Printer& p) {
-    std::string out;
-    for (const auto& n : p.notes()) out += std::to_string(n.offset) + ": " + n.text + "\n";
-    return out;
-}
-
 TEST(EmulatorStream, EmptyLabelIsOneCopyWithNothingToReport) {
     Printer p;
     auto labels = Interpret(p, lqrxtest::kEmptyLabel);

@@ -137,9 +137,7 @@ TEST_F(EmulatorTool, RefusesWhatItCannotUse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        Tool tool(c.args);
-        tool.CloseInput();
-        EXPECT_EQ(tool.Wait(), c.status);
+        EXPECT_EQ(lqrxtest::ExitStatus(c.args), c.status);
     }
 }
 

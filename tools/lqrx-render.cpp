@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -42,8 +43,9 @@ const char kUsage[] =
     "  --max-copies N    pictures per label format at most (default 100)\n"
     "  --max-labels N    pictures per stream (file, connection or writer) at most\n"
     "                    (default 1000); the labels beyond are read, not drawn\n"
-    "  --max-memory SIZE memory budget of a stream, in bytes or with K, M or G\n"
-    "                    (default 256M): the record waited for, the label being\n"
+    "  --max-memory SIZE memory budget of a stream, in bytes or with K, M or G,\n"
+    "                    from 1M to 1024G (default 256M): the record waited for,\n"
+    "                    a record other than a picture at most 64 MB, the label being\n"
     "                    read and the labels not yet drawn; a stream past it is\n"
     "                    refused with a note and the rest of it is not read. The\n"
     "                    printer's memory (graphics, forms, soft fonts, kept for\n"
@@ -282,6 +284,7 @@ int Listen(const Options& o, Shared& shared) {
     std::condition_variable changed;
     int active = 0;
     const int idle_ms = o.idle_timeout * 1000;
+    bool short_of = false;  // the last accept found no descriptor or memory
     while (true) {
         {
             std::unique_lock lock(mutex);
@@ -290,8 +293,21 @@ int Listen(const Options& o, Shared& shared) {
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection waits in the listen queue until a
+                // connection served ends or the system has more to give.
+                if (!short_of) {
+                    std::lock_guard lock(shared.output);
+                    std::fprintf(stderr, "lqrx-render: a connection waits: %s\n", std::strerror(errno));
+                }
+                short_of = true;
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(100));
+                continue;
+            }
             break;
         }
+        short_of = false;
         if (o.once) {
             ReadAll(conn, shared, idle_ms, "the connection");
             close(conn);
@@ -371,10 +387,10 @@ std::size_t Size(const std::string& text) {
         shift = std::strchr("Kk", digits.back()) ? 10 : std::strchr("Mm", digits.back()) ? 20 : 30;
         digits.pop_back();
     }
-    const long v = Count("--max-memory", digits, 0, 1L << 20);
-    const std::size_t bytes = std::size_t(v) << shift;
-    if (bytes < (std::size_t(1) << 20) || bytes > (std::size_t(1) << 40)) Usage("--max-memory is from 1M to 1024G");
-    return bytes;
+    constexpr long kMost = 1L << 40;
+    const long v = Count("--max-memory", digits, 0, kMost);
+    if (v > (kMost >> shift) || (v << shift) < (1L << 20)) Usage("--max-memory is from 1M to 1024G");
+    return std::size_t(v) << shift;
 }
 
 }  // namespace

@@ -79,19 +79,53 @@ private:
 // Decoded line bytes a PCX image may need, all planes together.
 constexpr std::size_t kMaxPcxBytes = std::size_t(1) << 27;
 
+// What a PCX header says, checked as the decoder and the scan both need it.
+struct PcxHeader {
+    enum Status { Ok, NeedMore, Bad } status = Ok;
+    std::string error;  // when Bad
+    unsigned bpp = 0, planes = 0, bpl = 0;
+    std::size_t w = 0, h = 0;
+    std::size_t line = 0, total = 0;  // decoded bytes a line (all planes) and in all
+};
+
+PcxHeader ReadPcxHeader(std::string_view b) {
+    PcxHeader p;
+    auto fail = [&](std::string error) {
+        p.status = PcxHeader::Bad;
+        p.error = std::move(error);
+        return p;
+    };
+    if (b.size() < 128) {
+        if (!b.empty() && U8(b, 0) != 0x0A) return fail("not a PCX image");
+        p.status = PcxHeader::NeedMore;
+        return p;
+    }
+    if (U8(b, 0) != 0x0A || U8(b, 2) != 1) return fail("not a run-length PCX image");
+    p.bpp = U8(b, 3);
+    p.planes = U8(b, 65);
+    p.bpl = Le16(b, 66);
+    const unsigned xmin = Le16(b, 4), ymin = Le16(b, 6), xmax = Le16(b, 8), ymax = Le16(b, 10);
+    if (xmax < xmin || ymax < ymin) return fail("PCX image with a negative size");
+    p.w = xmax - xmin + 1;
+    p.h = ymax - ymin + 1;
+    const bool supported =
+        (p.bpp == 1 && p.planes >= 1 && p.planes <= 4) || (p.bpp == 8 && (p.planes == 1 || p.planes == 3));
+    if (!supported)
+        return fail("PCX image of " + std::to_string(p.bpp) + " bits in " + std::to_string(p.planes) + " planes");
+    if (std::size_t(p.bpl) * 8 < p.w * p.bpp) return fail("PCX line shorter than the image width");
+    p.line = std::size_t(p.bpl) * p.planes;
+    p.total = p.line * p.h;
+    return p;
+}
+
 }  // namespace
 
 DecodedImage DecodePcx(std::string_view b) {
-    if (b.size() < 128) return b.empty() || U8(b, 0) == 0x0A ? More() : Fail("not a PCX image");
-    if (U8(b, 0) != 0x0A || U8(b, 2) != 1) return Fail("not a run-length PCX image");
-    const unsigned bpp = U8(b, 3), planes = U8(b, 65), bpl = Le16(b, 66);
-    const unsigned xmin = Le16(b, 4), ymin = Le16(b, 6), xmax = Le16(b, 8), ymax = Le16(b, 10);
-    if (xmax < xmin || ymax < ymin) return Fail("PCX image with a negative size");
-    const std::size_t w = xmax - xmin + 1, h = ymax - ymin + 1;
-    const bool supported = (bpp == 1 && planes >= 1 && planes <= 4) || (bpp == 8 && (planes == 1 || planes == 3));
-    if (!supported) return Fail("PCX image of " + std::to_string(bpp) + " bits in " + std::to_string(planes) + " planes");
-    if (std::size_t(bpl) * 8 < w * bpp) return Fail("PCX line shorter than the image width");
-    const std::size_t line = std::size_t(bpl) * planes, total = line * h;
+    const PcxHeader header = ReadPcxHeader(b);
+    if (header.status == PcxHeader::NeedMore) return More();
+    if (header.status == PcxHeader::Bad) return Fail(header.error);
+    const unsigned bpp = header.bpp, planes = header.planes, bpl = header.bpl;
+    const std::size_t w = header.w, h = header.h, line = header.line, total = header.total;
     if (w * h > kMaxImagePixels || total > kMaxPcxBytes) return Fail("PCX image too large");
     // The picture ends where its runs end (and, for 256 colours, behind the
     // palette that follows them): find that before anything is allocated.
@@ -285,21 +319,15 @@ PictureScan::Status PictureScan::Fail(std::string error) {
 PictureScan::Status PictureScan::Header(std::string_view b) {
     switch (format_) {
     case 'P': case 'p': {
-        if (b.size() < 128) return b.empty() || U8(b, 0) == 0x0A ? NeedMore : Fail("not a PCX image");
-        if (U8(b, 0) != 0x0A || U8(b, 2) != 1) return Fail("not a run-length PCX image");
-        const unsigned bpp = U8(b, 3), planes = U8(b, 65), bpl = Le16(b, 66);
-        const unsigned xmin = Le16(b, 4), ymin = Le16(b, 6), xmax = Le16(b, 8), ymax = Le16(b, 10);
-        if (xmax < xmin || ymax < ymin) return Fail("PCX image with a negative size");
-        const std::size_t w = xmax - xmin + 1, h = ymax - ymin + 1;
-        const bool supported = (bpp == 1 && planes >= 1 && planes <= 4) || (bpp == 8 && (planes == 1 || planes == 3));
-        if (!supported) return Fail("PCX image of " + std::to_string(bpp) + " bits in " + std::to_string(planes) + " planes");
-        if (std::size_t(bpl) * 8 < w * bpp) return Fail("PCX line shorter than the image width");
-        total_ = std::size_t(bpl) * planes * h;
-        if (w * h > std::min(kMaxImagePixels, max_pixels_) || total_ > kMaxPcxBytes) {
+        const PcxHeader header = ReadPcxHeader(b);
+        if (header.status == PcxHeader::NeedMore) return NeedMore;
+        if (header.status == PcxHeader::Bad) return Fail(header.error);
+        total_ = header.total;
+        if (header.w * header.h > std::min(kMaxImagePixels, max_pixels_) || total_ > kMaxPcxBytes) {
             too_large_ = true;
             error_ = "PCX image too large";
         }
-        palette_ = bpp == 8 && planes == 1;
+        palette_ = header.bpp == 8 && header.planes == 1;
         in_ = 128;
         return Complete;
     }

@@ -2,75 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <stdexcept>
 
+#include "emulator/format_reader.h"
 #include "emulator/images.h"
+#include "emulator/reading.h"
 
 namespace lqrxemu {
 namespace {
 
-constexpr char kStx = 0x02;
-constexpr char kEsc = 0x1B;
-constexpr int kMaxFormDepth = 8;
-// A label reads at most this many recall lines and holds at most this many
-// fields, however its forms recall one another.
-constexpr int kMaxRecalls = 64;
-constexpr std::size_t kMaxFields = 4096;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
-}
-
-// The value of a string of at most nine digits.
-int Number(std::string_view s) {
-    int v = 0;
-    for (char c : s.substr(0, 9)) v = v * 10 + (c - '0');
-    return v;
-}
-
-// A factor or bar width character: 0-9 as digits, then A for 10 upward.
-int FactorValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 55;
-    if (c >= 'a' && c <= 'z') return c - 87;
-    return -1;
-}
-
-int HexValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A short, printable preview of bytes for notes.
-std::string Preview(std::string_view bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < 24; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            static const char* hex = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    if (bytes.size() > 24) out += "...";
-    return out;
-}
-
-bool ValidFieldType(std::string_view type) {
-    if (type.size() == 3) return type[0] == 'W' && type[1] == '1' && std::strchr("Ddck", type[2]) && type[2];
-    const char c = type[0];
-    if (IsDigit(c) || c == ':' || c == ';' || c == 'X' || c == 'Y' || c == 'z' || c == 'u') return true;
-    const char upper = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    return (upper >= 'A' && upper <= 'T') || upper == 'V';
-}
+// What a stored graphic or form costs beside its pixels or body: its
+// record and its name, kept as the key and in the record.
+std::size_t EntryBytes(const std::string& name) { return 256 + 2 * name.size(); }
+// What a soft font costs before its first glyph.
+constexpr std::size_t kFontBytes = sizeof(SoftFont) + 256;
 
 // Adds delta to the countable tail of text: the trailing digits for '+' and
 // '-', the trailing letters and digits for '>' and '<', each position
@@ -106,22 +51,6 @@ std::string AddToTail(std::string text, char op, long long delta) {
     return text;
 }
 
-struct BodyState {
-    Logic logic = Logic::Or;
-    bool mirror = false;
-    int terminator = 0;
-};
-
-enum class BodyEnd { Printed, Stored, NeedMore, Abandoned, EndOfText };
-
-struct BodyResult {
-    BodyEnd end = BodyEnd::EndOfText;
-    std::size_t next = 0;  // position behind the last line read
-    char module = 'A';
-    std::string form_name;
-    std::size_t store_line = 0;  // where the store line starts
-};
-
 }  // namespace
 
 std::string CountedData(const Field& field, int copy, int amount) {
@@ -147,6 +76,7 @@ void GlyphMap::Set(int code, Glyph glyph) {
     // fence orders this after what the last other holder did with it).
     const bool alone = page && page.use_count() == 1;
     if (alone) std::atomic_thread_fence(std::memory_order_acquire);
+    if (!page) ++pages_used_;
     std::shared_ptr<Page> mine = !page ? std::make_shared<Page>()
                                  : alone ? std::const_pointer_cast<Page>(page)
                                          : std::make_shared<Page>(*page);
@@ -163,7 +93,7 @@ void GlyphMap::Set(int code, Glyph glyph) {
 
 void GlyphMap::clear() {
     pages_ = {};
-    count_ = bytes_ = 0;
+    count_ = bytes_ = pages_used_ = 0;
 }
 
 // A graphic download whose picture has not all arrived.
@@ -192,6 +122,13 @@ std::map<std::string, Form> Printer::forms() const {
     return memory_->forms;
 }
 
+std::map<std::string, char> Printer::form_modules() const {
+    std::lock_guard lock(memory_->mutex);
+    std::map<std::string, char> out;
+    for (const auto& [name, form] : memory_->forms) out.emplace_hint(out.end(), name, form.module);
+    return out;
+}
+
 std::map<int, std::shared_ptr<const SoftFont>> Printer::fonts() const {
     std::lock_guard lock(memory_->mutex);
     return {memory_->fonts.begin(), memory_->fonts.end()};
@@ -208,13 +145,14 @@ int Printer::feeds() const {
 }
 
 void Printer::Note_(std::size_t offset, std::string text) {
+    Note note = MakeNote(offset, std::move(text));
     if (label_notes_.size() < limits_.max_label_notes) {
-        label_notes_.push_back({offset, text});
+        label_notes_.push_back(note);
     } else {
         ++label_notes_dropped_;
     }
     if (notes_.size() < limits_.max_notes) {
-        notes_.push_back({offset, std::move(text)});
+        notes_.push_back(std::move(note));
     } else {
         ++notes_dropped_;
     }
@@ -226,8 +164,12 @@ void Printer::Consume(std::size_t n) {
 }
 
 void Printer::Refuse(std::size_t offset, std::size_t held) {
-    Note_(offset, "the stream needs " + std::to_string(held) + " bytes, more than its memory budget of " +
-                      std::to_string(limits_.max_memory) + ": the rest of it is not read");
+    Refuse(offset, "the stream needs " + std::to_string(held) + " bytes, more than its memory budget of " +
+                       std::to_string(limits_.max_memory));
+}
+
+void Printer::Refuse(std::size_t offset, const std::string& why) {
+    Note_(offset, why + ": the rest of it is not read");
     Abandon();
     refused_ = true;
     base_ += buf_.size();
@@ -248,12 +190,12 @@ void Printer::Feed(std::string_view bytes) {
             continue;
         }
         if (Held() > limits_.max_memory) return Refuse(base_ + pos_, Held());
-        if (buf_.size() - pos_ > kMaxPending) {
-            Note_(base_ + pos_, "a record longer than the printer waits for: its first byte is skipped");
-            Abandon();
-            Consume(1);
-            continue;
-        }
+        // A picture's length is known: it is waited for within the budget.
+        // Any other record's end is not, and what follows its start may be
+        // its data: none of it is read as commands.
+        if (!picture_ && buf_.size() - pos_ > kMaxPending)
+            return Refuse(base_ + pos_, "a record longer than the " + std::to_string(kMaxPending) +
+                                            " bytes the printer waits for");
         break;
     }
     buf_.erase(0, pos_);
@@ -370,11 +312,15 @@ Printer::Step Printer::ParseSystem(std::size_t at) {
         // qA and qB clear one module, qC both.
         auto clear = [&](char module) {
             auto& graphics = module == 'A' ? m.module_a : m.module_b;
-            for (const auto& [name, g] : graphics) m.stored_pixels -= std::size_t(g->image.width) * g->image.height;
+            for (const auto& [name, g] : graphics) {
+                m.stored_pixels -= std::size_t(g->image.width) * g->image.height;
+                m.entry_bytes -= EntryBytes(name);
+            }
             graphics.clear();
             std::erase_if(m.forms, [&](const auto& kv) {
                 if (kv.second.module != module) return false;
                 m.form_bytes -= kv.second.body.size();
+                m.entry_bytes -= EntryBytes(kv.first);
                 return true;
             });
         };
@@ -403,6 +349,7 @@ Printer::Step Printer::ParseSystem(std::size_t at) {
         auto it = graphics.find(std::string(c.substr(3)));
         if (it != graphics.end()) {
             m.stored_pixels -= std::size_t(it->second->image.width) * it->second->image.height;
+            m.entry_bytes -= EntryBytes(it->first);
             graphics.erase(it);
         }
     } else if (c == "XA" || c == "XB") {
@@ -419,13 +366,18 @@ void Printer::StoreGraphic(std::shared_ptr<Graphic> g) {
     auto& graphics = g->module == 'A' ? m.module_a : m.module_b;
     const std::size_t pixels = std::size_t(g->image.width) * g->image.height;
     auto it = graphics.find(g->name);
-    std::size_t freed = 0;
-    if (it != graphics.end()) freed = std::size_t(it->second->image.width) * it->second->image.height;
-    if (m.stored_pixels - freed + pixels > kMaxStoredPixels || m.bytes() - freed + pixels > limits_.max_memory) {
+    std::size_t freed = 0, entry = EntryBytes(g->name);
+    if (it != graphics.end()) {
+        freed = std::size_t(it->second->image.width) * it->second->image.height;
+        entry = 0;
+    }
+    if (m.stored_pixels - freed + pixels > kMaxStoredPixels ||
+        m.bytes() - freed + pixels + entry > limits_.max_memory) {
         Note_(g->offset, "memory full: graphic " + g->name + " is not stored");
         return;
     }
     m.stored_pixels = m.stored_pixels - freed + pixels;
+    m.entry_bytes += entry;
     graphics[g->name] = std::move(g);
 }
 
@@ -479,8 +431,10 @@ Printer::Step Printer::ContinuePicture() {
         return Step::NeedMore;
     }
     if (status == PictureScan::Bad) {
+        // Its end is not known; what was read as its picture is not read
+        // again as commands.
         if (!p.noted) Note_(g.offset, "graphic " + g.name + " not stored: " + p.scan.error());
-        Consume(p.header);
+        Consume(p.header + (p.scan.position() - p.dropped));
         picture_.reset();
         return Step::Done;
     }
@@ -515,6 +469,7 @@ std::shared_ptr<SoftFont> Printer::FontForWrite(int number) {
     if (!slot) {
         slot = std::make_shared<SoftFont>();
         slot->number = number;
+        memory_->font_bytes += kFontBytes;
     } else if (slot.use_count() > 1) {
         // Labels keep the font as it was; the copy shares its glyphs.
         slot = std::make_shared<SoftFont>(*slot);
@@ -572,6 +527,8 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     Note_(offset, "font header without a font number");
                 } else if (data.size() < 12) {
                     Note_(offset, "font header shorter than its descriptor");
+                } else if (!m.fonts.contains(font_number_) && m.bytes() + kFontBytes > limits_.max_memory) {
+                    Note_(offset, "memory full: soft font " + std::to_string(font_number_) + " is not stored");
                 } else {
                     auto font = FontForWrite(font_number_);
                     auto be16 = [&](std::size_t i) {
@@ -612,13 +569,15 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     const std::size_t freed = old ? old->rows.size() : 0;
                     if (start > data.size() || data.size() - start < need) {
                         Note_(offset, "character " + std::to_string(char_code_) + ": bitmap shorter than its size");
-                    } else if (m.bytes() - freed + need > limits_.max_memory) {
+                    } else if (m.bytes() - freed + need + GlyphMap::kMostAdded > limits_.max_memory) {
                         Note_(offset, "memory full: character " + std::to_string(char_code_) + " of soft font " +
                                           std::to_string(font_number_) + " is not stored");
                     } else {
                         g.rows.assign(data.begin() + start, data.begin() + start + need);
-                        m.font_bytes = m.font_bytes - freed + need;
-                        FontForWrite(font_number_)->glyphs.Set(char_code_, std::move(g));
+                        GlyphMap& glyphs = FontForWrite(font_number_)->glyphs;
+                        const std::size_t before = glyphs.bytes();
+                        glyphs.Set(char_code_, std::move(g));
+                        m.font_bytes = m.font_bytes - before + glyphs.bytes();
                     }
                 }
             } else {
@@ -638,274 +597,6 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
     return Step::Done;
 }
 
-namespace {
-
-// Reads the lines of a label format (or of a stored form recalled into one)
-// into the format. Notes are collected apart, since a format broken off
-// reports them before its own. A stored form's lines were noted when it was
-// stored: read again for a recall, only what the recall itself meets is
-// noted (a form missing, recalls too deep or too many, fields too many).
-class FormatReader {
-public:
-    FormatReader(const std::map<std::string, Form>& forms, LabelFormat& label, std::vector<Note>& notes,
-                 std::size_t max_notes, std::size_t& looked)
-        : forms_(forms), label_(label), notes_(notes), max_notes_(max_notes), looked_(looked) {}
-    // Notes beyond the kept ones.
-    std::size_t dropped() const { return dropped_; }
-    // Bytes the fields read so far hold, roughly.
-    std::size_t bytes() const { return bytes_; }
-
-    // text: the bytes; base: stream offset of text[0] (for a form, every
-    // note points at its recall line); top: the label's own lines.
-    BodyResult Read(std::string_view text, std::size_t pos, std::size_t base, bool top, int depth,
-                    const std::string& form) {
-        BodyResult r;
-        top_ = top;
-        while (true) {
-            if (pos >= text.size()) {
-                r.end = top ? BodyEnd::NeedMore : BodyEnd::EndOfText;
-                r.next = pos;
-                return r;
-            }
-            const std::size_t line_offset = top ? base + pos : base;
-            if (top && text[pos] == kStx) {
-                r.end = BodyEnd::Abandoned;
-                r.next = pos;
-                return r;
-            }
-            const bool field_line = text[pos] >= '1' && text[pos] <= '4';
-            std::size_t cr;
-            bool terminated = false;
-            if (field_line && state_.terminator != 0) {
-                // The data runs to the terminator byte, which the line end
-                // follows; the search starts behind the record's head.
-                const std::size_t head = pos + 1 < text.size() && text[pos + 1] == 'W' ? 17 : 15;
-                const char terminator = char(state_.terminator);
-                const std::size_t t = Find(text, std::string_view(&terminator, 1), std::min(text.size(), pos + head), pos, top, 0);
-                if (t == std::string_view::npos || t + 3 > text.size()) {
-                    if (top) return NeedMore(r, pos, std::min(t, Seen(text)), 0);
-                    if (t == std::string_view::npos) {
-                        AddNote(line_offset, "field without its terminator byte");
-                        return End(r, text.size());
-                    }
-                }
-                if (t + 3 > text.size() || text[t + 1] != '\r' || text[t + 2] != '\n') {
-                    const std::size_t nl = Find(text, "\r\n", t, pos, top, 1);
-                    if (nl == std::string_view::npos && top) return NeedMore(r, pos, t, Seen(text));
-                    AddNote(line_offset, "terminator byte not followed by the line end");
-                    state_.terminator = 0;
-                    if (nl == std::string_view::npos) return End(r, text.size());
-                    pos = nl + 2;
-                    continue;
-                }
-                cr = t + 1;
-                terminated = true;
-            } else {
-                cr = Find(text, "\r\n", pos, pos, top, 0);
-                if (cr == std::string_view::npos) {
-                    if (top) {
-                        // A STX before any line end breaks the format off.
-                        const std::size_t stx = Find(text, std::string_view(&kStx, 1), pos, pos, top, 1);
-                        if (stx != std::string_view::npos) {
-                            AddNote(line_offset, "line broken off: " + Preview(text.substr(pos, stx - pos)));
-                            pos = stx;
-                            continue;
-                        }
-                        return NeedMore(r, pos, Seen(text), Seen(text));
-                    }
-                    cr = text.size();
-                }
-            }
-            const std::string_view line = text.substr(pos, cr - pos);
-            const std::size_t next = std::min(text.size(), cr + 2);
-            if (field_line) {
-                ReadField(line, line_offset, terminated, form);
-                pos = next;
-                continue;
-            }
-            if (line.empty()) {
-                pos = next;
-                continue;
-            }
-            const char c = line[0];
-            const std::string_view rest = line.substr(1);
-            auto bad = [&] { AddNote(line_offset, "label line not understood: " + Preview(line)); };
-            if (c == 'E' && rest.empty()) {
-                if (top) {
-                    r.end = BodyEnd::Printed;
-                    r.next = next;
-                    return r;
-                }
-                AddNote(line_offset, "print line inside the stored form " + form + " ignored");
-            } else if (c == 's' && rest.size() >= 2) {
-                if (top) {
-                    r.end = BodyEnd::Stored;
-                    r.module = rest[0];
-                    r.form_name = std::string(rest.substr(1));
-                    r.store_line = pos;
-                    r.next = next;
-                    return r;
-                }
-                AddNote(line_offset, "store line inside the stored form " + form + " ignored");
-            } else if (c == 'A' && (rest == "1" || rest == "2")) {
-                state_.logic = rest == "1" ? Logic::Xor : Logic::Or;
-            } else if (c == 'H' && rest.size() == 2 && AllDigits(rest)) {
-                label_.settings.darkness = Number(rest);
-            } else if (c == 'P' && rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {
-                label_.settings.speed = rest[0];
-            } else if (c == 'C' && rest.size() == 4 && AllDigits(rest)) {
-                label_.settings.margin = Number(rest);
-            } else if (c == 'z' && rest.empty()) {
-                label_.settings.zero = true;
-            } else if (c == 'r' && !rest.empty()) {
-                const std::string name(rest);
-                auto it = forms_.find(name);
-                if (it == forms_.end()) {
-                    RecallNote(line_offset, "form " + name + " is not stored");
-                } else if (depth >= kMaxFormDepth) {
-                    RecallNote(line_offset, "form " + name + " recalled too deep");
-                } else if (++recalls_ > kMaxRecalls) {
-                    if (recalls_ == kMaxRecalls + 1)
-                        RecallNote(line_offset, "more than " + std::to_string(kMaxRecalls) +
-                                                    " forms recalled into one label: the others are left out");
-                } else {
-                    label_.recalled.push_back(name);
-                    Read(it->second.body, 0, line_offset, false, depth + 1, name);
-                    top_ = top;
-                }
-            } else if (c == 'D' && rest.size() >= 2 && AllDigits(rest)) {
-                label_.settings.dot_width = rest[0] - '0';
-                label_.settings.dot_height = Number(rest.substr(1));
-                if (rest.size() != 2) AddNote(line_offset, "size record with more than two digits: read as width " +
-                                                          std::string(1, rest[0]) + ", height " + std::string(rest.substr(1)));
-            } else if (c == 'M' && rest.empty()) {
-                state_.mirror = !state_.mirror;
-            } else if (c == 'T' && rest.size() == 2 && HexValue(rest[0]) >= 0 && HexValue(rest[1]) >= 0) {
-                state_.terminator = HexValue(rest[0]) * 16 + HexValue(rest[1]);
-            } else if ((c == '+' || c == '-' || c == '>' || c == '<') && rest.size() == 2 && AllDigits(rest)) {
-                if (!last_field_ || label_.fields.empty()) {
-                    AddNote(line_offset, "counting line without a field before it");
-                } else {
-                    label_.fields.back().count = c;
-                    label_.fields.back().step = Number(rest);
-                }
-            } else if (c == '^' && rest.size() == 2 && AllDigits(rest)) {
-                label_.amount = Number(rest);
-            } else if (c == 'Q' && rest.size() == 4 && AllDigits(rest)) {
-                label_.quantity = Number(rest);
-            } else if (c == ':' && rest.size() == 4 && AllDigits(rest)) {
-                label_.settings.cut = Number(rest);
-            } else {
-                bad();
-            }
-            last_field_ = false;
-            pos = next;
-        }
-    }
-
-private:
-    // The lines before `pos` are read; reading goes on there, and the line
-    // there is looked through again only from where this look ended: its
-    // first search (line end or terminator) from `first`, its second (the
-    // STX that breaks it off, or the line end behind the terminator) from
-    // `second`.
-    BodyResult& NeedMore(BodyResult& r, std::size_t pos, std::size_t first, std::size_t second) {
-        r.end = BodyEnd::NeedMore;
-        r.next = pos;
-        hint_line_ = pos;
-        hints_[0] = first;
-        hints_[1] = second;
-        return r;
-    }
-    // Where a search that found nothing in text may go on when more comes:
-    // what it looks for may start in the last two bytes.
-    static std::size_t Seen(std::string_view text) { return text.size() >= 2 ? text.size() - 2 : 0; }
-    // text.find(what, from), counted in looked_; in the label's own line at
-    // `line` read before, from where search `which` stopped the last time.
-    std::size_t Find(std::string_view text, std::string_view what, std::size_t from, std::size_t line, bool top, int which) {
-        if (top && line == hint_line_) from = std::max(from, std::min(hints_[which], text.size()));
-        const std::size_t found = text.find(what, from);
-        looked_ += (found == std::string_view::npos ? text.size() : found) - std::min(from, text.size());
-        return found;
-    }
-    static BodyResult& End(BodyResult& r, std::size_t next) {
-        r.end = BodyEnd::EndOfText;
-        r.next = next;
-        return r;
-    }
-
-    // A note about the lines read; inside a recalled form they were noted
-    // when the form was stored.
-    void AddNote(std::size_t offset, std::string text) {
-        if (top_) RecallNote(offset, std::move(text));
-    }
-    void RecallNote(std::size_t offset, std::string text) {
-        if (notes_.size() < max_notes_) {
-            notes_.push_back({offset, std::move(text)});
-        } else {
-            ++dropped_;
-        }
-    }
-
-    void ReadField(std::string_view line, std::size_t offset, bool terminated, const std::string& form) {
-        state_.terminator = 0;
-        last_field_ = false;
-        if (label_.fields.size() >= kMaxFields) {
-            if (!fields_full_) {
-                RecallNote(offset, "more than " + std::to_string(kMaxFields) + " fields in one label: the others are left out");
-                fields_full_ = true;
-            }
-            return;
-        }
-        Field f;
-        f.offset = offset;
-        f.rotation = line[0] - '0';
-        const bool wide_type = line.size() > 1 && line[1] == 'W';
-        const std::size_t head = wide_type ? 17 : 15;
-        if (line.size() < head) {
-            AddNote(offset, "field record shorter than its head: " + Preview(line));
-            return;
-        }
-        f.type = std::string(line.substr(1, wide_type ? 3 : 1));
-        const std::size_t k = wide_type ? 4 : 2;
-        f.hfactor = FactorValue(line[k]);
-        f.vfactor = FactorValue(line[k + 1]);
-        f.size = std::string(line.substr(k + 2, 3));
-        const std::string_view row = line.substr(k + 5, 4), col = line.substr(k + 9, 4);
-        if (!ValidFieldType(f.type)) {
-            AddNote(offset, "field type not understood: " + Preview(f.type));
-            return;
-        }
-        if (f.hfactor < 0 || f.vfactor < 0 || !AllDigits(row) || !AllDigits(col)) {
-            AddNote(offset, "field record head not understood: " + Preview(line.substr(0, head)));
-            return;
-        }
-        f.row = Number(row);
-        f.column = Number(col);
-        f.data = std::string(line.substr(head, line.size() - head - (terminated ? 1 : 0)));
-        f.mirrored = state_.mirror;
-        f.logic = state_.logic;
-        f.form = form;
-        bytes_ += sizeof(Field) + f.data.size() + f.form.size();
-        label_.fields.push_back(std::move(f));
-        last_field_ = true;
-    }
-
-    const std::map<std::string, Form>& forms_;
-    LabelFormat& label_;
-    std::vector<Note>& notes_;
-    std::size_t max_notes_;
-    std::size_t& looked_;
-    std::size_t dropped_ = 0, bytes_ = 0;
-    std::size_t hint_line_ = std::string_view::npos, hints_[2] = {0, 0};
-    bool top_ = true;
-    BodyState state_;
-    bool last_field_ = false;
-    int recalls_ = 0;
-    bool fields_full_ = false;
-};
-
-}  // namespace
 
 // A label format whose E line has not arrived: what is read of it so far,
 // so that more bytes continue the reading instead of starting it again.
@@ -980,10 +671,12 @@ Printer::Step Printer::ParseLabel(std::size_t at) {
             form.offset = offset;
             auto it = m.forms.find(form.name);
             const std::size_t freed = it != m.forms.end() ? it->second.body.size() : 0;
-            if (m.bytes() - freed + form.body.size() > limits_.max_memory) {
+            const std::size_t entry = it != m.forms.end() ? 0 : EntryBytes(form.name);
+            if (m.bytes() - freed + form.body.size() + entry > limits_.max_memory) {
                 Note_(offset, "memory full: form " + form.name + " is not stored");
             } else {
                 m.form_bytes = m.form_bytes - freed + form.body.size();
+                m.entry_bytes += entry;
                 m.forms[form.name] = std::move(form);
             }
         }

@@ -58,13 +58,19 @@ public:
     const Glyph& at(int code) const;
     void Set(int code, Glyph glyph);
     void clear();
-    // Bytes of the bitmaps held.
-    std::size_t bytes() const { return bytes_; }
+    // Bytes the glyphs hold: their bitmaps, and the pages and records that
+    // find them.
+    std::size_t bytes() const { return bytes_ + count_ * kGlyphBytes + pages_used_ * sizeof(Page); }
+    // What one more glyph may add to bytes() beside its bitmap.
+    static constexpr std::size_t kMostAdded = 256 * sizeof(std::shared_ptr<const Glyph>) + 160;
 
 private:
     using Page = std::array<std::shared_ptr<const Glyph>, 256>;
+    // A glyph's record, its shared owner and its bitmap's header.
+    static constexpr std::size_t kGlyphBytes = 160;
+    static_assert(kMostAdded == sizeof(Page) + kGlyphBytes);
     std::array<std::shared_ptr<const Page>, 256> pages_{};
-    std::size_t count_ = 0, bytes_ = 0;
+    std::size_t count_ = 0, bytes_ = 0, pages_used_ = 0;
 };
 
 struct SoftFont {
@@ -172,11 +178,14 @@ struct PrinterMemory {
     std::map<std::string, Form> forms;  // by name; module in the form
     std::size_t form_bytes = 0;
     std::map<int, std::shared_ptr<SoftFont>> fonts;
-    std::size_t font_bytes = 0;  // glyph bitmaps of the fonts now stored
+    std::size_t font_bytes = 0;  // the fonts now stored, with their glyphs
+    // What the graphics and forms cost beside their pixels and bodies:
+    // their names and records.
+    std::size_t entry_bytes = 0;
     Settings settings;
     int feeds = 0;
-    // Bytes the memory holds: graphic pixels, form bodies, glyph bitmaps.
-    std::size_t bytes() const { return stored_pixels + form_bytes + font_bytes; }
+    // Bytes the memory holds.
+    std::size_t bytes() const { return stored_pixels + form_bytes + font_bytes + entry_bytes; }
 };
 
 // One stream read into a printer's memory: the records read in part, the
@@ -201,13 +210,17 @@ public:
     // Limits::max_notes notes; notes_dropped() counts the others.
     const std::vector<Note>& notes() const { return notes_; }
     std::size_t notes_dropped() const { return notes_dropped_; }
-    // The stream went past its memory budget: nothing more of it is read.
+    // The stream went past its memory budget, or sent a record longer
+    // than kMaxPending other than a picture: nothing more of it is read.
     bool refused() const { return refused_; }
     // What the printer's memory holds now (copies, taken under its lock).
     // The graphics memory module 'A' or 'B' holds, by name.
     std::map<std::string, std::shared_ptr<const Graphic>> graphics(char module) const;
     // The stored forms by name (each knows its module).
     std::map<std::string, Form> forms() const;
+    // The stored forms' names, each with its module: what forms() says
+    // without a copy of their bodies.
+    std::map<std::string, char> form_modules() const;
     // The soft fonts by number.
     std::map<int, std::shared_ptr<const SoftFont>> fonts() const;
     // The system settings now in force.
@@ -222,7 +235,8 @@ public:
     // arrives in pieces is looked through once, not again with every piece.
     std::size_t looked_through() const { return looked_; }
 
-    // Largest record the printer waits for before giving up on it.
+    // Largest record the printer waits for, a picture aside, before it
+    // refuses the stream.
     static constexpr std::size_t kMaxPending = std::size_t(64) << 20;
     // Memory the modules hold, in picture pixels, all graphics together.
     static constexpr std::size_t kMaxStoredPixels = std::size_t(1) << 28;
@@ -243,7 +257,9 @@ private:
     void Consume(std::size_t n);
     void StoreGraphic(std::shared_ptr<Graphic> g);
     std::shared_ptr<SoftFont> FontForWrite(int number);
+    // Reads nothing more of the stream, noting why at the offset.
     void Refuse(std::size_t offset, std::size_t held);
+    void Refuse(std::size_t offset, const std::string& why);
     std::size_t Held() const;
 
     std::shared_ptr<PrinterMemory> memory_;

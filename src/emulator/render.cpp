@@ -797,8 +797,7 @@ std::string Summary(const LabelFormat& label, int copy, const RenderedLabel& ren
         for (const auto& [name, g] : printer.graphics(module))
             line(std::string("  graphic ") + module + " " + name + ": " + std::to_string(g->image.width) + " x " +
                  std::to_string(g->image.height) + ", format " + g->format);
-    for (const auto& [name, form] : printer.forms())
-        line(std::string("  form ") + form.module + " " + name);
+    for (const auto& [name, module] : printer.form_modules()) line(std::string("  form ") + module + " " + name);
     for (const auto& [number, font] : printer.fonts())
         line("  soft font " + std::to_string(number) + ": " + std::to_string(font->glyphs.size()) + " characters, cell " +
              std::to_string(font->cell_width) + " x " + std::to_string(font->cell_height));

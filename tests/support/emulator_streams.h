@@ -108,6 +108,13 @@ inline std::string Label(const std::vector<std::string>& lines, int copies = 1, 
     return out + trailer;
 }
 
+// The printer's notes, one "offset: text" line each.
+inline std::string NotesText(const lqrxemu::Printer& p) {
+    std::string out;
+    for (const auto& n : p.notes()) out += std::to_string(n.offset) + ": " + n.text + "\n";
+    return out;
+}
+
 inline std::vector<std::shared_ptr<const lqrxemu::LabelFormat>> Interpret(lqrxemu::Printer& printer, std::string_view s) {
     printer.Feed(s);
     printer.Finish();

@@ -116,6 +116,14 @@ private:
     std::string out_;
 };
 
+// The exit status of lqrx-render run with the arguments and an empty
+// standard input.
+inline int ExitStatus(const std::vector<std::string>& args) {
+    Tool tool(args);
+    tool.CloseInput();
+    return tool.Wait();
+}
+
 // Width and height from a PNG file's header, {0, 0} when it is none.
 inline std::pair<int, int> PngSize(const std::string& path) {
     const std::string png = lqrxtest::ReadFile(path);
