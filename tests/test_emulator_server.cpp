@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -249,26 +250,32 @@ TEST_F(EmulatorServer, AClientThatSendsNothingIsClosed) {
 
 TEST_F(EmulatorServer, ConnectionsPastTheDescriptorLimitWaitTheirTurn) {
     // Twelve descriptors: standard input, output and error, the listener,
-    // and a few connections; the idle ones are closed after a second.
+    // and a few connections. The idle clients hold every descriptor the
+    // server has; once the server says so, one more client sends a label
+    // and the idle ones go, and the label is drawn with descriptors to spare.
     if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit";
     // The sanitizers' runtime opens a pipe to check what it reports on, and
     // with no descriptor left reports what it cannot check.
     if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
-    Tool tool({"--nofile=12", LQRX_RENDER_PATH, "--out", dir, "--listen", "0", "--idle-timeout", "1"}, dir + "/errors",
+    Tool tool({"--nofile=12", LQRX_RENDER_PATH, "--out", dir, "--listen", "0", "--idle-timeout", "0"}, dir + "/errors",
               "/usr/bin/prlimit");
     const int port = Port(tool);
     ASSERT_GT(port, 0);
     std::vector<int> idle;
     for (int i = 0; i < 12; ++i) idle.push_back(Connect(port));
+    const std::string waits = "lqrx-render: a connection waits: Too many open files\n";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lqrxtest::ReadFile(dir + "/errors").find(waits) == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(lqrxtest::ReadFile(dir + "/errors").find(waits), std::string::npos);
     const int print = Connect(port);
     ASSERT_GE(print, 0);
     Send(print, Label({}));
     close(print);
-    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
     for (int fd : idle)
         if (fd >= 0) close(fd);
-    EXPECT_NE(lqrxtest::ReadFile(dir + "/errors").find("lqrx-render: a connection waits: Too many open files\n"),
-              std::string::npos);
+    EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
 }
 
 TEST_F(EmulatorServer, AFifoWriterHasTheSameLimits) {
