@@ -20,11 +20,8 @@ constexpr Export kDelGraphic{"K_Del_Graphic()"};
 // A name of 100 or more characters is sent as the whole rest of the list.
 constexpr std::size_t kListedNameLimit = 100;
 
-// The lead of a form label is a LocalLine: CloseLabel composes the size
-// record behind it in a Line of its own.
-
 // "r", the name, CR LF; of every ";," pair in the name only the comma stays.
-void PutRecallLine(LocalLine& lead, std::string_view name) {
+void PutRecallLine(Line& lead, std::string_view name) {
     lead.Put('r');
     for (std::size_t i = 0; i < name.size(); ++i)
         if (!(name[i] == ';' && i + 1 < name.size() && name[i + 1] == ',')) lead.Put(name[i]);
@@ -34,7 +31,7 @@ void PutRecallLine(LocalLine& lead, std::string_view name) {
 // The recall lines of a comma-separated list of form names, in which ";,"
 // is a comma that belongs to the name. 0, or 2282 for two commas in a row
 // behind a name.
-int ComposeRecallLines(LocalLine& lead, std::string_view names) {
+int ComposeRecallLines(Line& lead, std::string_view names) {
     constexpr auto npos = std::string_view::npos;
     std::size_t at = 0;
     while (at < names.size()) {
@@ -120,6 +117,8 @@ LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amoun
         return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT);
     if (int rc = kPrintForm.RequireJob(LQRX_PRINT_FORM_ARGUMENT)) return rc;
 
+    // In storage of its own: CloseLabel composes the size record behind it
+    // in a Line.
     LocalLine lead;
     if (ComposeRecallLines(lead, TextOf(form_name)))
         return kPrintForm.Refuse(LQRX_PRINT_FORM_COMMAS, LQRX_MSG_FORM_NAME_COMMAS);

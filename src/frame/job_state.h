@@ -127,7 +127,9 @@ int AppendToScratch(const void* bytes, uint32_t count);
 // job is open.
 [[nodiscard]] bool AppendToFields(const char* text, uint32_t count);
 [[nodiscard]] bool AppendToHeader(const char* text, uint32_t count);
-// The same for the first `count` bytes of the LineBuffer.
+// The same for the first `count` bytes of the LineBuffer, whichever Line
+// composed them. The library appends a Line through Export (frame/export.h),
+// which refuses a failed one.
 [[nodiscard]] bool AppendToFields(uint32_t count);
 [[nodiscard]] bool AppendToHeader(uint32_t count);
 
