@@ -114,10 +114,8 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Barcode(int x, int y, int ori, char type
     const std::string_view text = TextOf(data);
     if (int rc = CheckData(*rule, text)) return rc;
 
-    char bar_height[3];
-    ZeroPad3(height, bar_height);
     Line line;
-    PutFieldHead(line, ori, RecordLetter(type), FactorChar(width), FactorChar(narrow), {bar_height, 3}, y, x)
+    PutFieldHead(line, ori, RecordLetter(type), width, narrow, height, y, x)
         .Put(text)
         .Crlf();
     if (int rc = PutFieldMode(kPrnBarcode, line, UpperCase(mode), numeric, text, kBarcodeModes)) return rc;

@@ -17,23 +17,21 @@ namespace lqrx {
 // Positions and sizes that a four-digit field can hold.
 constexpr int kMaxPosition = 9999;
 
-// The head is composed in one piece and put into the line at once. Callers
-// check the ranges: rotation 1..4, y and x 0..9999; the size field has
-// three characters.
-inline Line& PutFieldHead(Line& line, int rotation, char type, char horizontal, char vertical,
-                          std::string_view size, int y, int x) {
-    if (size.size() != 3)
-        return line.Digit(rotation).Put(type).Put(horizontal).Put(vertical).Put(size).Pad4(y).Pad4(x);
+// The head is composed in one piece and put into the line at once:
+// Digit(rotation), type, Factor(horizontal), Factor(vertical), Pad3(size),
+// Pad4(y), Pad4(x). A value the head cannot hold fails the line and writes
+// nothing; the callers refuse it earlier under their own rules (rotation
+// 1..4, y and x 0..9999).
+inline Line& PutFieldHead(Line& line, int rotation, char type, int horizontal, int vertical, int size, int y,
+                          int x) {
+    if (rotation < 0 || rotation > 9 || !IsFactor(horizontal) || !IsFactor(vertical)) return line.Fail();
     char head[15];
-    std::size_t n = 0;
-    head[n++] = static_cast<char>('0' + rotation);
-    head[n++] = type;
-    head[n++] = horizontal;
-    head[n++] = vertical;
-    for (char c : size) head[n++] = c;
-    n += static_cast<std::size_t>(ZeroPad4(y, head + n));
-    n += static_cast<std::size_t>(ZeroPad4(x, head + n));
-    return line.Put(head, n);
+    head[0] = static_cast<char>('0' + rotation);
+    head[1] = type;
+    head[2] = FactorChar(horizontal);
+    head[3] = FactorChar(vertical);
+    if (!ZeroPad3(size, head + 4) || !ZeroPad4(y, head + 7) || !ZeroPad4(x, head + 11)) return line.Fail();
+    return line.Put(head, sizeof head);
 }
 
 // Range checks of the numeric arguments.

@@ -20,32 +20,8 @@ constexpr Export kDelGraphic{"K_Del_Graphic()"};
 // A name of 100 or more characters is sent as the whole rest of the list.
 constexpr std::size_t kListedNameLimit = 100;
 
-// The lead of a form label, composed outside the LineBuffer, which
-// CloseLabel uses for the size record. It must fit the LineBuffer there.
-class Lead {
-public:
-    void Put(char c) {
-        if (size_ < sizeof text_) text_[size_++] = c;
-        else overflow_ = true;
-    }
-    void Put(std::string_view part) {
-        if (part.size() > sizeof text_ - size_) {
-            overflow_ = true;
-            return;
-        }
-        for (char c : part) text_[size_++] = c;
-    }
-    bool ok() const { return !overflow_; }
-    std::string_view view() const { return {text_, size_}; }
-
-private:
-    char text_[LQRX_LINE_BUFFER_SIZE - 1];
-    std::size_t size_ = 0;
-    bool overflow_ = false;
-};
-
 // "r", the name, CR LF; of every ";," pair in the name only the comma stays.
-void PutRecallLine(Lead& lead, std::string_view name) {
+void PutRecallLine(Line& lead, std::string_view name) {
     lead.Put('r');
     for (std::size_t i = 0; i < name.size(); ++i)
         if (!(name[i] == ';' && i + 1 < name.size() && name[i + 1] == ',')) lead.Put(name[i]);
@@ -55,7 +31,7 @@ void PutRecallLine(Lead& lead, std::string_view name) {
 // The recall lines of a comma-separated list of form names, in which ";,"
 // is a comma that belongs to the name. 0, or 2282 for two commas in a row
 // behind a name.
-int ComposeRecallLines(Lead& lead, std::string_view names) {
+int ComposeRecallLines(Line& lead, std::string_view names) {
     constexpr auto npos = std::string_view::npos;
     std::size_t at = 0;
     while (at < names.size()) {
@@ -141,7 +117,9 @@ LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amoun
         return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT);
     if (int rc = kPrintForm.RequireJob(LQRX_PRINT_FORM_ARGUMENT)) return rc;
 
-    Lead lead;
+    // In storage of its own: CloseLabel composes the size record behind it
+    // in a Line.
+    LocalLine lead;
     if (ComposeRecallLines(lead, TextOf(form_name)))
         return kPrintForm.Refuse(LQRX_PRINT_FORM_COMMAS, LQRX_MSG_FORM_NAME_COMMAS);
     static constexpr std::string_view kOverlay[] = {"", "A1\r\n", "A2\r\n"};

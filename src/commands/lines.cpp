@@ -14,7 +14,7 @@ constexpr Export kSetLogic{"K_Set_Logic()", "K_Set_Locic()"};
 // 2 and the label goes back to logic 1 behind it.
 Line& PutShapeHead(Line& line, bool overlay, int x, int y) {
     if (overlay) line.Put("A2\r\n");
-    return PutFieldHead(line, 1, 'X', '1', '1', "000", y, x);
+    return PutFieldHead(line, 1, 'X', 1, 1, 0, y, x);
 }
 
 Line& PutShapeEnd(Line& line, bool overlay) {

@@ -11,7 +11,7 @@ constexpr Export kPrnText{"K_Prn_Text()"};
 constexpr FieldModeCodes kTextModes{LQRX_PRN_TEXT_MODE_A_NOT_NUMERIC, LQRX_PRN_TEXT_MODE_C_NOT_NUMERIC,
                                     LQRX_PRN_TEXT_MODE};
 
-constexpr int kMaxFactor = 24;
+constexpr int kMaxTextFactor = 24;
 
 // Fonts 0..9, 11 and 12. Font 10 has no font character. The size field of
 // fonts 11 and 12 is "00" and one digit, so their type is 0..9.
@@ -21,14 +21,14 @@ bool FontAndTypeFit(int font, int type) {
     return (font == 11 || font == 12) && type <= 9;
 }
 
-// The record's head with the font character and the size field of the font.
-void PutTextHead(Line& line, int ori, int font, int type, char horizontal, char vertical, int y, int x) {
-    char size[3] = {'0', '0', '0'};
+// The record's head with the font character and the size field of the font:
+// the type for font 9 (three digits) and fonts 11 and 12 ("00" and its
+// digit), "000" for the others.
+void PutTextHead(Line& line, int ori, int font, int type, int horizontal, int vertical, int y, int x) {
     // The font's own digit; 11 and 12 are the two characters after "9".
     const char letter = static_cast<char>(font <= 9 ? '0' + font : '0' + font - 1);
-    if (font == 9) ZeroPad3(type, size);
-    else if (font >= 11) size[2] = static_cast<char>('0' + type);
-    PutFieldHead(line, ori, letter, horizontal, vertical, {size, 3}, y, x);
+    const int size = font == 9 || font >= 11 ? type : 0;
+    PutFieldHead(line, ori, letter, horizontal, vertical, size, y, x);
 }
 
 }  // namespace
@@ -46,15 +46,15 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text(int x, int y, int ori, int font, in
         .Char("mode", mode)
         .Int("numeric", numeric)
         .Text("data", data);
-    if (!IsPosition(x) || !IsPosition(y) || !IsRotation(ori) || !InRange(hor_factor, 0, kMaxFactor) ||
-        !InRange(ver_factor, 0, kMaxFactor) || !FontAndTypeFit(font, type) || !InRange(numeric, 0, 99) || !data)
+    if (!IsPosition(x) || !IsPosition(y) || !IsRotation(ori) || !InRange(hor_factor, 0, kMaxTextFactor) ||
+        !InRange(ver_factor, 0, kMaxTextFactor) || !FontAndTypeFit(font, type) || !InRange(numeric, 0, 99) || !data)
         return kPrnText.Refuse(LQRX_PRN_TEXT_ARGUMENT);
     const char upper = UpperCase(mode);
     const std::string_view text = TextOf(data);
 
     Line line;
     if (upper == 'M') line.Put("M\r\n");
-    PutTextHead(line, ori, font, type, FactorChar(hor_factor), FactorChar(ver_factor), y, x);
+    PutTextHead(line, ori, font, type, hor_factor, ver_factor, y, x);
     line.Put(text).Crlf();
     if (upper == 'M') line.Put("M\r\n");
     else if (int rc = PutFieldMode(kPrnText, line, upper, numeric, text, kTextModes)) return rc;

@@ -1,14 +1,18 @@
 // The frame every export runs in: trace record, argument checks, composition
-// in the LineBuffer, append to the buffer the command belongs to.
+// of the record in a Line, append to the buffer the command belongs to.
 //
-//     constexpr Export kExport{"K_Set_Darkness()"};
-//     int K_Set_Darkness(unsigned darkness) {
-//         kExport.Trace().Unsigned("darkness", darkness);
-//         if (darkness > 20) return kExport.Refuse(2481);
+//     constexpr Export kSetDarkness{"K_Set_Darkness()"};
+//     LQRX_API int LQRX_CALL K_Set_Darkness(int heat) {
+//         kSetDarkness.Trace().Int("heat", heat);
+//         if (!InRange(heat, 0, 20)) return kSetDarkness.Refuse(LQRX_SET_DARKNESS_ARGUMENT);
 //         Line line;
-//         line.Put('H').Pad2(darkness).Crlf();
-//         return kExport.ToHeader(line, 2481);
+//         line.Put('H').Pad2(heat).Crlf();
+//         return kSetDarkness.ToHeader(line, LQRX_SET_DARKNESS_ARGUMENT);
 //     }
+//
+// The export checks its arguments under its own rules; a value that slips
+// past them and that the line cannot write fails the line, and ToHeader
+// refuses it with the same code.
 #pragma once
 
 #include "frame/job_state.h"
@@ -40,11 +44,11 @@ public:
     // buffer. A line that overflowed, or does not fit, or finds no job, is
     // refused with `argument_code` (message 101) and appends nothing.
     int ToFields(const Line& line, int argument_code) const {
-        if (!line.ok() || !AppendToFields(line.size())) return Refuse(argument_code);
+        if (!line.ok() || !AppendToFields(line.data(), line.size())) return Refuse(argument_code);
         return 0;
     }
     int ToHeader(const Line& line, int argument_code) const {
-        if (!line.ok() || !AppendToHeader(line.size())) return Refuse(argument_code);
+        if (!line.ok() || !AppendToHeader(line.data(), line.size())) return Refuse(argument_code);
         return 0;
     }
     // Growth failures of the job buffer are passed on (3070).

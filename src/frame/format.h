@@ -1,6 +1,8 @@
 // Fixed-width number formats of the LQRX records, and the one-character
 // factor code. Each formatter writes its digits (no NUL) and returns how many
-// it wrote: nothing for a value outside its range. Callers check ranges first.
+// it wrote: 0, writing nothing, for a value outside its range. The Line
+// formatters (frame/line.h) fail the line on that 0; a caller that uses these
+// directly checks what they return.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ inline int ZeroPad3(long long value, char* out) { return detail::PadDecimal(valu
 inline int ZeroPad4(long long value, char* out) { return detail::PadDecimal(value, 9999, 4, out); }
 inline int ZeroPad5(long long value, char* out) { return detail::PadDecimal(value, 99999, 5, out); }
 
-// 0..99 as two lower-case hexadecimal digits.
+// 0..99 as two lower-case hexadecimal digits ("00".."63").
 inline int ZeroPadHex2(long long value, char* out) {
     if (value < 0 || value > 99) return 0;
     static constexpr char kHex[] = "0123456789abcdef";
@@ -32,8 +34,13 @@ inline int ZeroPadHex2(long long value, char* out) {
     return 2;
 }
 
-// A factor or bar width: 0..9 as its digit, from 10 on the character of code
-// value + 55 (10 "A", 24 "O", 25 "P").
+// The factors and bar widths that a factor character holds.
+constexpr int kMaxFactor = 25;
+constexpr bool IsFactor(long long value) { return value >= 0 && value <= kMaxFactor; }
+
+// A factor or bar width, 0..kMaxFactor (IsFactor): 0..9 as its digit, from 10
+// on the character of code value + 55 (10 "A", 24 "O", 25 "P"). The caller
+// checks IsFactor; Line::Factor does.
 inline char FactorChar(int value) {
     return static_cast<char>(value < 10 ? '0' + value : value + 55);
 }

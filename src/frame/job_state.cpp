@@ -9,6 +9,7 @@
 namespace lqrx {
 
 char LineBuffer[LQRX_LINE_BUFFER_SIZE];
+uint64_t LineBufferLease = 0;
 
 namespace {
 JobState g_job;
@@ -133,9 +134,9 @@ int Append(GrowBuffer& buf, const void* bytes, uint32_t count) {
     return 0;
 }
 
-bool AppendFixed(FixedBuffer& buf, uint32_t count) {
+bool AppendFixed(FixedBuffer& buf, const char* text, uint32_t count) {
     if (!buf.block || count > buf.capacity - buf.length) return false;
-    std::memcpy(buf.block + buf.length, LineBuffer, count);
+    if (count) std::memcpy(buf.block + buf.length, text, count);
     buf.length += count;
     return true;
 }
@@ -146,8 +147,10 @@ int AppendToScratch(const void* bytes, uint32_t count) {
     return Append(g_job.ScratchBuffer, bytes, count);
 }
 
-bool AppendToFields(uint32_t count) { return AppendFixed(g_job.FieldBuffer, count); }
-bool AppendToHeader(uint32_t count) { return AppendFixed(g_job.LabelHeader, count); }
+bool AppendToFields(const char* text, uint32_t count) { return AppendFixed(g_job.FieldBuffer, text, count); }
+bool AppendToHeader(const char* text, uint32_t count) { return AppendFixed(g_job.LabelHeader, text, count); }
+bool AppendToFields(uint32_t count) { return AppendToFields(LineBuffer, count); }
+bool AppendToHeader(uint32_t count) { return AppendToHeader(LineBuffer, count); }
 
 void ReseedLabelHeader() {
     std::memcpy(g_job.LabelHeader.block, kLabelStart, 4);

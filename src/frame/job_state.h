@@ -106,8 +106,11 @@ struct JobState {
 
 JobState& Job();
 
-// The record being composed: NUL-terminated text of at most 2047 bytes.
+// The record being composed: NUL-terminated text of at most 2047 bytes. It
+// belongs to one Line at a time (frame/line.h): LineBufferLease is the lease
+// of the Line that composes in it, and each new Line takes the next one.
 extern char LineBuffer[LQRX_LINE_BUFFER_SIZE];
+extern uint64_t LineBufferLease;
 
 // Makes room for `addition` more bytes behind buf.length. Returns 0, or 3070
 // (after message 102 under "On_WriteToBuffer()") when no memory is left; then
@@ -119,9 +122,14 @@ int ReportNoBufferMemory();
 int AppendToJob(const void* bytes, uint32_t count);
 int AppendToScratch(const void* bytes, uint32_t count);
 
-// Append the composed text of the LineBuffer (its first `count` bytes for the
-// header). They return false and append nothing when the piece does not fit
-// or no job is open.
+// Append `count` bytes of `text` to the field buffer or the label header.
+// They return false and append nothing when the piece does not fit or no
+// job is open.
+[[nodiscard]] bool AppendToFields(const char* text, uint32_t count);
+[[nodiscard]] bool AppendToHeader(const char* text, uint32_t count);
+// The same for the first `count` bytes of the LineBuffer, whichever Line
+// composed them. The library appends a Line through Export (frame/export.h),
+// which refuses a failed one.
 [[nodiscard]] bool AppendToFields(uint32_t count);
 [[nodiscard]] bool AppendToHeader(uint32_t count);
 

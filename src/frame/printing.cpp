@@ -16,15 +16,18 @@ constexpr Export kWriteData{"K_WriteData()"};
 constexpr Export kReadData{"K_ReadData()"};
 constexpr Export kInitialSetting{"K_Initial_Setting()"};
 
-// Bytes of the trailer: "^nn" CR LF "Qnnnn" CR LF, the cut record, "E" CR LF.
+// Bytes of the trailer: "^nn" CR LF "Qnnnn" CR LF, the cut record, "E" CR LF;
+// 0 when amount is not 0..99 or copies not 0..9999.
 uint32_t ComposeTrailer(char* out, int copies, int amount) {
     uint32_t n = 0;
     out[n++] = '^';
-    n += static_cast<uint32_t>(ZeroPad2(amount, out + n));
+    if (!ZeroPad2(amount, out + n)) return 0;
+    n += 2;
     out[n++] = '\r';
     out[n++] = '\n';
     out[n++] = 'Q';
-    n += static_cast<uint32_t>(ZeroPad4(copies, out + n));
+    if (!ZeroPad4(copies, out + n)) return 0;
+    n += 4;
     out[n++] = '\r';
     out[n++] = '\n';
     const CutRecordText& cut = Job().CutRecord;
@@ -88,6 +91,7 @@ int CloseLabel(int width, int height, int copies, int amount, std::string_view l
 
     char trailer[40];
     const uint32_t trailer_length = ComposeTrailer(trailer, copies, amount);
+    if (trailer_length == 0) return kCloseLabelDoesNotFit;
     KeptLabels& kept = job.Kept;
     if (RepeatsKeptLabel(job, line.view(), {trailer, trailer_length})) {
         // The print that did not go through, called again with nothing new:
@@ -107,15 +111,14 @@ int CloseLabel(int width, int height, int copies, int amount, std::string_view l
     if (int rc = On_WriteToBuffer(job.JobBuffer, static_cast<uint32_t>(label_length))) return rc;
     if (!kept.Reserve()) return ReportNoBufferMemory();
 
-    // The closing is kept aside before the header takes the size record
-    // (the LineBuffer is the line's storage and is reused).
+    // The closing is kept aside before the header takes the size record.
     uint32_t closing_length = 0;
     if (line.size() + trailer_length <= sizeof kept.closing) {
         std::memcpy(kept.closing, line.data(), line.size());
         std::memcpy(kept.closing + line.size(), trailer, trailer_length);
         closing_length = line.size() + trailer_length;
     }
-    (void)AppendToHeader(line.size());
+    (void)AppendToHeader(line.data(), line.size());
     AppendToJob(job.LabelHeader.block, job.LabelHeader.length);
     AppendToJob(job.FieldBuffer.block, job.FieldBuffer.length);
     AppendToJob(trailer, trailer_length);

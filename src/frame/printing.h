@@ -6,8 +6,8 @@
 namespace lqrx {
 
 // Result of CloseLabel besides 0 (all written) and 1000 (short write): the
-// lead and size record do not fit the line or the label header; nothing
-// was changed.
+// lead and size record do not fit the line or the label header, or copies
+// or amount do not fit the trailer's fields; nothing was changed.
 constexpr int kCloseLabelDoesNotFit = -1;
 
 // Closes the label: lead and the size record into the label header, header,
@@ -19,7 +19,8 @@ constexpr int kCloseLabelDoesNotFit = -1;
 // leave it). A print that repeats the kept one with nothing new sends the
 // kept job alone. 3070 when the job buffer cannot grow: nothing changes and
 // nothing is written.
-// The caller has checked width, height, copies and amount.
+// The caller checks width, height, copies (1..9999) and amount (1..99)
+// under its own codes; a value the records cannot hold is refused here too.
 int CloseLabel(int width, int height, int copies, int amount, std::string_view lead);
 
 }  // namespace lqrx

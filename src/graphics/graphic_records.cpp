@@ -9,8 +9,9 @@ int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, c
     if (!job.HasJob()) return ex.Refuse(argument_code);
 
     // The placement is checked first, so that nothing reaches the job buffer
-    // for a field that could not be placed.
-    Line placement;
+    // for a field that could not be placed. It stays whole in its own
+    // storage while the head is composed.
+    LocalLine placement;
     PutGraphicPlacement(placement, x, y, name);
     if (!placement.ok() || placement.size() > job.FieldBuffer.room()) return ex.Refuse(argument_code);
 
@@ -23,10 +24,7 @@ int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, c
     if (int rc = On_WriteToBuffer(job.JobBuffer, head.size() + image_length)) return rc;
     AppendToJob(head.data(), head.size());
     AppendToJob(image, image_length);
-
-    Line again;  // the LineBuffer held the head meanwhile
-    PutGraphicPlacement(again, x, y, name);
-    (void)AppendToFields(again.size());
+    (void)AppendToFields(placement.data(), placement.size());
     return LQRX_OK;
 }
 

@@ -24,7 +24,8 @@ inline Line& PutGraphicDownloadHead(Line& line, char memory, char format, std::s
     return line.Put('\x02').Put('I').Put(memory).Put(format).Put(name).Put('\r');
 }
 
-// "1Y11000", ZeroPad4 of y, ZeroPad4 of x, name, CR LF.
+// "1Y11000", ZeroPad4 of y, ZeroPad4 of x, name, CR LF. An x or y outside
+// 0..9999 fails the line.
 inline Line& PutGraphicPlacement(Line& line, int x, int y, std::string_view name) {
     return line.Put("1Y11000").Pad4(y).Pad4(x).Put(name).Crlf();
 }
@@ -32,8 +33,8 @@ inline Line& PutGraphicPlacement(Line& line, int x, int y, std::string_view name
 // Downloads `image` as graphic `name` (delete record, download record and
 // image to the job buffer) and places it at x, y (placement field to the
 // field buffer). Either all of it is appended or nothing: a record that
-// does not fit is refused with `argument_code` (message 101); 3070 when the
-// job buffer cannot grow. x and y must be 0..9999.
+// does not fit, or an x or y outside 0..9999, is refused with
+// `argument_code` (message 101); 3070 when the job buffer cannot grow.
 int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, char format,
                             std::string_view name, const unsigned char* image, uint32_t image_length, int x,
                             int y);

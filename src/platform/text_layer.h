@@ -3,67 +3,7 @@
 // with FreeType onto 32-bit canvases (the pixels of a raster::Surface).
 // Everything host-side that measures or draws text goes through this
 // interface; it is the only place that talks to fontconfig, FreeType, FriBiDi and HarfBuzz.
-//
-// Interface (stable):
-//
-//   text::FontSpec          what a logical-font record asks for: height,
-//                           width, weight, italic, underline, strike-out,
-//                           face name.
-//     height > 0            the character-cell height in pixels (ascent plus
-//                           descent, from the face's Windows ascent and
-//                           descent where it has them, else hhea);
-//     height < 0            the em height (pixels per em) is -height;
-//     height 0              the default cell height, kDefaultCellHeight.
-//     width 0               the face's own aspect; otherwise the face is
-//                           stretched so that its average character width
-//                           (OS/2 xAvgCharWidth) is |width| pixels.
-//     weight                1..1000 (0 = 400): the nearest face of the
-//                           family; emboldened synthetically when the face
-//                           found is 200 or more lighter than asked for.
-//     italic                an italic or oblique face; slanted synthetically
-//                           when the family has none.
-//     face                  family name; null or "" = "Times New Roman". A
-//                           name fontconfig cannot match gives its best
-//                           match, never nothing.
-//
-//   text::OpenFont(request)    the font, cached: the first request for a face
-//                           asks fontconfig, later ones do not. Null only
-//                           when |height| or |width| passes kMaxFontPixels
-//                           or no face at all can be loaded. The pointer is
-//                           valid until the next OpenFont or ReleaseFonts.
-//   text::Metrics(font)     the GDI-style text metrics (FontMetrics).
-//   text::MeasureText(font, utf16, count)
-//                           width = the sum of the advances of the shaped
-//                           text (rounded once), height = the cell height.
-//                           An empty text measures 0 wide.
-//   text::CharAbcWidths(font, code, &abc)
-//                           A, B and C widths of one character: left side
-//                           bearing, ink width and right side bearing, in
-//                           pixels; A + B + C is the advance.
-//   text::DrawText(font, canvas, x, y, escapement, utf16, count, colour,
-//                  background)
-//                           draws one line with the top-left corner of its
-//                           unturned character cell at (x, y), turned by
-//                           the escapement (0, 900, 1800 or 2700 tenths of a
-//                           degree, counter-clockwise; others count as 0).
-//                           Glyph edges are smoothed (grey levels blended
-//                           over the canvas); underline and strike-out at
-//                           the face's own positions and thickness. With a
-//                           background colour the cell (advance width by
-//                           cell height) is painted with it first (opaque
-//                           mode). Pixels outside the canvas are skipped.
-//   text::NarrowToUtf16(bytes, count, out)
-//                           narrow text in the host's code page (the
-//                           locale's character set, UTF-8 when the locale
-//                           names none or is the plain C locale) as UTF-16.
-//                           A byte that does not convert becomes U+FFFD.
-//   text::SingleByteToUtf16(code)
-//                           the character of one byte of a single-byte
-//                           font: the byte in the locale's code page when
-//                           that is a single-byte one, else in Windows-1252
-//                           (a lone byte of UTF-8 or of a double-byte code
-//                           page is no character).
-//   text::ReleaseFonts()    closes every cached face (and FreeType).
+// The interface is stable; each declaration below carries its contract.
 //
 // A line is split into runs of one face, one script and one direction and
 // each run is shaped with HarfBuzz; the runs stand in the order of the
@@ -88,13 +28,25 @@ inline constexpr int kDefaultCellHeight = 16;
 inline constexpr int kMaxFontPixels = 8192;
 inline constexpr const char* kDefaultFace = "Times New Roman";
 
+// What a logical-font record asks for.
 struct FontSpec {
+    // > 0: the character-cell height in pixels (ascent plus descent, from the
+    // face's Windows ascent and descent where it has them, else hhea);
+    // < 0: the em height (pixels per em) is -height;
+    // 0: the default cell height, kDefaultCellHeight.
     int height = 0;
+    // 0: the face's own aspect; otherwise the face is stretched so that its
+    // average character width (OS/2 xAvgCharWidth) is |width| pixels.
     int width = 0;
+    // 1..1000 (0 = 400): the nearest face of the family; emboldened
+    // synthetically when the face found is 200 or more lighter than asked for.
     int weight = 400;
+    // An italic or oblique face; slanted synthetically when the family has none.
     bool italic = false;
     bool underline = false;
     bool strike_out = false;
+    // Family name; null or "" = "Times New Roman". A name fontconfig cannot
+    // match gives its best match, never nothing.
     const char* face = nullptr;
 };
 
@@ -146,16 +98,39 @@ struct Canvas {
 
 class Font;
 
+// The font, cached: the first request for a face asks fontconfig, later
+// ones do not. Null only when |height| or |width| passes kMaxFontPixels or
+// no face at all can be loaded. The pointer is valid until the next
+// OpenFont or ReleaseFonts.
 Font* OpenFont(const FontSpec& request);
+// The GDI-style text metrics.
 const FontMetrics& Metrics(const Font& font);
+// width = the sum of the advances of the shaped text (rounded once),
+// height = the cell height. An empty text measures 0 wide.
 Extent MeasureText(Font& font, const char16_t* text, std::size_t count);
+// A, B and C widths of one character: left side bearing, ink width and
+// right side bearing, in pixels; A + B + C is the advance.
 bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc);
+// Draws one line with the top-left corner of its unturned character cell at
+// (x, y), turned by the escapement (0, 900, 1800 or 2700 tenths of a degree,
+// counter-clockwise; others count as 0). Glyph edges are smoothed (grey
+// levels blended over the canvas); underline and strike-out at the face's
+// own positions and thickness. With a background colour the cell (advance
+// width by cell height) is painted with it first (opaque mode). Pixels
+// outside the canvas are skipped.
 void DrawText(Font& font, const Canvas& canvas, int x, int y, int escapement, const char16_t* text,
               std::size_t count, uint32_t colour, const uint32_t* background = nullptr);
 
+// Narrow text in the host's code page (the locale's character set, UTF-8
+// when the locale names none or is the plain C locale) as UTF-16. A byte
+// that does not convert becomes U+FFFD.
 void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out);
+// The character of one byte of a single-byte font: the byte in the locale's
+// code page when that is a single-byte one, else in Windows-1252 (a lone
+// byte of UTF-8 or of a double-byte code page is no character).
 char16_t SingleByteToUtf16(unsigned char code);
 
+// Closes every cached face (and FreeType).
 void ReleaseFonts();
 
 namespace testing {

@@ -48,8 +48,7 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_RSS(int x, int y, int ori, int scale, 
         return kRss.Refuse(LQRX_RSS_ARGUMENT);
 
     Line line;
-    const char scale_digit = static_cast<char>('0' + scale);
-    PutW1Head(line, ori, 'k', scale_digit, scale_digit, height, y, x);
+    PutW1Head(line, ori, 'k', scale, scale, height, y, x);
     line.Put(type).Digit(mult).Put("00");
     if (expanded) line.Pad2(seg);
     line.Put(data1);

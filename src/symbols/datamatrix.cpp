@@ -51,7 +51,7 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_DataMatrix(int x, int y, int rotation,
 
     Line line;
     field_mode.PutBefore(line);
-    PutW1Head(line, rotation, 'c', FactorChar(hor_mul), FactorChar(ver_mul), 0, y, x);
+    PutW1Head(line, rotation, 'c', hor_mul, ver_mul, 0, y, x);
     line.Put("2000").Pad3(num_rows).Pad3(num_col);
     line.Put(data);
     field_mode.PutEnd(line);

@@ -29,7 +29,7 @@ int On_Bar2d_Maxi(int x, int y, int ori, int primary, int secondary, int country
 
     Line line;
     field_mode.PutBefore(line);
-    PutFieldHead(line, ori, 'u', '0', '0', "000", y, x).Pad5(primary).Pad4(secondary).Pad3(country).Pad3(service);
+    PutFieldHead(line, ori, 'u', 0, 0, 0, y, x).Pad5(primary).Pad4(secondary).Pad3(country).Pad3(service);
     line.Put(data);
     field_mode.PutEnd(line);
     return kBuilder.ToFields(line, rules.argument);

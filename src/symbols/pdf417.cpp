@@ -33,7 +33,7 @@ int On_Bar2d_PDF417(int x, int y, int ori, int narrow, int width, char normal, i
 
     Line line;
     field_mode.PutBefore(line);
-    PutFieldHead(line, ori, 'z', FactorChar(width), FactorChar(narrow), "000", y, x);
+    PutFieldHead(line, ori, 'z', width, narrow, 0, y, x);
     line.Put(normal_letter).Digit(security).Pad2(aspect).Pad2(row).Pad2(column);
     line.Put(data);
     field_mode.PutEnd(line);

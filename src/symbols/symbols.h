@@ -9,10 +9,15 @@ namespace lqrx {
 
 // The head of the QR Code, Data Matrix and GS1 DataBar records: rotation
 // digit, "W1" and the symbol's letter, two factor characters, a ZeroPad3
-// size field, row (y) and column (x) as ZeroPad4.
+// size field, row (y) and column (x) as ZeroPad4. A value the head cannot
+// hold fails the line. The factors are given as their characters (the QR
+// module sizes "1".."9", "A".."Z", "a".."z") or as numbers 0..kMaxFactor.
 inline Line& PutW1Head(Line& line, int rotation, char symbol, char horizontal, char vertical, int size, int y,
                        int x) {
     return line.Digit(rotation).Put("W1").Put(symbol).Put(horizontal).Put(vertical).Pad3(size).Pad4(y).Pad4(x);
+}
+inline Line& PutW1Head(Line& line, int rotation, char symbol, int horizontal, int vertical, int size, int y, int x) {
+    return line.Digit(rotation).Put("W1").Put(symbol).Factor(horizontal).Factor(vertical).Pad3(size).Pad4(y).Pad4(x);
 }
 
 // The MaxiCode record: x 0..9999, y 0..9999, ori 1..4, primary 0..99999,

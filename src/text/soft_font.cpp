@@ -30,10 +30,7 @@ bool FieldArgumentsOk(int x, int y, int ori, int font_id, unsigned hor_factor, u
 // column, the text, CR LF.
 Line& PutSoftFontField(Line& line, int x, int y, int ori, int font_id, unsigned hor_factor, unsigned ver_factor,
                        const char* data) {
-    char number[3];
-    ZeroPad3(font_id, number);
-    PutFieldHead(line, ori, '9', FactorChar(static_cast<int>(hor_factor)), FactorChar(static_cast<int>(ver_factor)),
-                 std::string_view(number, 3), y, x);
+    PutFieldHead(line, ori, '9', static_cast<int>(hor_factor), static_cast<int>(ver_factor), font_id, y, x);
     return line.Put(data).Crlf();
 }
 
