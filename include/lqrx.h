@@ -33,6 +33,9 @@
 #ifndef LQRX_H
 #define LQRX_H
 
+/* LQRX_VERSION_MAJOR, _MINOR, _PATCH and LQRX_VERSION_NUMBER (410 for 4.10) */
+#include "lqrx_version.h"
+
 #if defined(_WIN32)
 #  if defined(LQRX_BUILDING)
 #    define LQRX_API __declspec(dllexport)
@@ -259,7 +262,6 @@ enum LqrxIcon {
 
 /* Limits. */
 enum LqrxLimit {
-    LQRX_VERSION_NUMBER = 410,         /* version 4.10 */
     LQRX_LINE_BUFFER_SIZE = 2048,      /* one record, its NUL included */
     LQRX_LABEL_HEADER_SIZE = 1000,     /* header lines of one label */
     LQRX_FIELD_BUFFER_SIZE = 30000,    /* field records of one label */
