@@ -19,6 +19,7 @@ LD_LIBRARY_PATH=$libdir "$prefix/print_label" "$prefix/label.lqrx"
 expected=$(printf '\002m\r\n\002L\r\nD11\r\n^01\r\nQ0002\r\nE\r\n' | od -An -c)
 actual=$(od -An -c "$prefix/label.lqrx")
 [[ "$actual" == "$expected" ]] || { echo "unexpected stream:"; echo "$actual"; exit 1; }
+grep -qx 'License: MIT' "$pcdir/lqrx.pc" || { echo "lqrx.pc names no licence"; exit 1; }
 echo "installed library, pkg-config and the port library beside it work"
 
 # What is installed runs as installed.
