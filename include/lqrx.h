@@ -14,11 +14,11 @@
  *  - Commands that place something on the label or queue data for the printer
  *    need an open job. Without one (before the first open, after K_ClosePrn,
  *    or after an open that failed) they return their own argument error
- *    (message 101) and change nothing.
+ *    (message LQRX_MSG_ARGUMENT) and change nothing.
  *  - A record that would not fit its buffer (a line of LQRX_LINE_BUFFER_SIZE
  *    bytes with its NUL, a label header of LQRX_LABEL_HEADER_SIZE bytes,
  *    LQRX_FIELD_BUFFER_SIZE bytes of field records per label) is refused with
- *    the call's argument error (message 101); nothing is appended.
+ *    the call's argument error (message LQRX_MSG_ARGUMENT); nothing is appended.
  *  - Call the library from one thread at a time.
  *
  * Tracing: while the command log file exists (LQRX_COMMANDLOG, default
@@ -32,6 +32,9 @@
  */
 #ifndef LQRX_H
 #define LQRX_H
+
+/* LQRX_VERSION_MAJOR, _MINOR, _PATCH and LQRX_VERSION_NUMBER (410 for 4.10) */
+#include "lqrx_version.h"
 
 #if defined(_WIN32)
 #  if defined(LQRX_BUILDING)
@@ -259,7 +262,6 @@ enum LqrxIcon {
 
 /* Limits. */
 enum LqrxLimit {
-    LQRX_VERSION_NUMBER = 410,         /* version 4.10 */
     LQRX_LINE_BUFFER_SIZE = 2048,      /* one record, its NUL included */
     LQRX_LABEL_HEADER_SIZE = 1000,     /* header lines of one label */
     LQRX_FIELD_BUFFER_SIZE = 30000,    /* field records of one label */
@@ -296,33 +298,33 @@ typedef void (*K_MessageSink)(int message_id, const char* caption, const char* t
    English. */
 LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
 
-/* Switches the library's error messages: nEnable 1 shows them (the
-   initial state), 0 silences them. Result: 0, or 2685 (with message 101,
-   shown even while messages are off) for any other value. */
+/* Switches the library's error messages: nEnable 1 shows them (the initial state), 0 silences
+   them. Result: 0, or LQRX_DEBUG_DIALOG_ARGUMENT (with message LQRX_MSG_ARGUMENT, shown even
+   while messages are off) for any other value. */
 LQRX_API int LQRX_CALL K_Set_DebugDialog(int nEnable);
 
 /* Returns the version text "Version: 4.10 QV"; with nShowMessage 1 it is
    also shown as an information message. The text belongs to the library and
    stays valid until the next call. nShowMessage other than 0 or 1: message
-   101 and a null result. */
+   LQRX_MSG_ARGUMENT and a null result. */
 LQRX_API const char* LQRX_CALL K_Get_DLL_Version(int nShowMessage);
 
-/* Returns the version number 410 (4.10); with nShowMessage 1 the version text
-   is also shown. nShowMessage other than 0 or 1: message 101 and 0. */
+/* Returns LQRX_VERSION_NUMBER (410 for 4.10); with nShowMessage 1 the version text
+   is also shown. nShowMessage other than 0 or 1: message LQRX_MSG_ARGUMENT and the result 0. */
 LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage);
 
 /* ------------------------------------------------------------------------
  * Opening and closing a job
  * ------------------------------------------------------------------------ */
 
-/* Opens a job on port selection 0..6 or 10..13 of the port library
-   (0: file, "-" for standard output; 1..3 parallel; 4..6 serial; 10 raw
-   device; 11 USB; 12 print queue; 13 network "host[:port]"). filename is
-   passed to the port library as it is (it may be null where the selection
-   needs no name). Result: 0; 2041 for another selection; 2042 or 2045 when
-   memory runs out; 2043 when the port library cannot be loaded; otherwise
-   the port library's non-zero open result (message 115). A failed open
-   leaves no job, also when one was open before. */
+/* Opens a job on port selection 0..6 or 10..13 of the port library (0: file, "-" for standard
+   output; 1..3 parallel; 4..6 serial; 10 raw device; 11 USB; 12 print queue; 13 network
+   "host[:port]"). filename is passed to the port library as it is (it may be null where the
+   selection needs no name). Result: 0; LQRX_CREATEPRN_SELECTION for another selection;
+   LQRX_OPEN_NO_FIELD_BUFFER or LQRX_OPEN_NO_LABEL_HEADER when memory runs out;
+   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded; otherwise the port library's
+   non-zero open result (message LQRX_MSG_PORT_OPEN). A failed open leaves no job, also when one
+   was open before. */
 LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename);
 
 /* Opens a job by port type: 0 file (filename), 1 serial port number nPort,
@@ -354,10 +356,10 @@ LQRX_API void LQRX_CALL K_Set_CommTimeout(int first, int second);
    each only when it is not null. */
 LQRX_API void LQRX_CALL K_Get_CommTimeout(int* first, int* second);
 
-/* Sets the host's serial port through the port library: baud index 0..15,
-   byte size 0, 7 or 8, parity 0..2, stop bits 0..2, nDsr, nCts and nXonXoff
-   0 or 1. Result: the port library's result (0 success), 2601 (message 101)
-   for a value out of range, 2043 when the port library cannot be loaded. */
+/* Sets the host's serial port through the port library: baud index 0..15, byte size 0, 7 or 8,
+   parity 0..2, stop bits 0..2, nDsr, nCts and nXonXoff 0 or 1. Result: the port library's result
+   (0 success), LQRX_PRNCOMPORT_PC_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range,
+   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded. */
 LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nParity,
                                            int nStopBits, int nDsr, int nCts, int nXonXoff);
 
@@ -365,41 +367,38 @@ LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nPa
  * Printing and raw data
  * ------------------------------------------------------------------------ */
 
-/* Closes the label and sends the whole job (queued data, label header,
-   fields, trailer) in one write. width 1..2 and height 1..3 go to the size
-   record, copies 1..9999 and amount 1..99 to the quantity and amount
-   records. Result: 0; 1000 when the port took less than the whole job (the
-   label stays in the job with every earlier label the port did not take
-   whole, the next label starts empty, and the next print sends them ahead
-   of its own label; a print that repeats this one with nothing placed,
-   set or queued since sends the kept job alone); 2301 (message 101) for a
-   value out of range, without an open job (after a failed open too), or
-   when the size record does not fit the label header; 3070 when memory
-   runs out (nothing changes). */
+/* Closes the label and sends the whole job (queued data, label header, fields, trailer) in one
+   write. width 1..2 and height 1..3 go to the size record, copies 1..9999 and amount 1..99 to
+   the quantity and amount records. Result: 0; LQRX_SHORT_WRITE when the port took less than the
+   whole job (the label stays in the job with every earlier label the port did not take whole,
+   the next label starts empty, and the next print sends them ahead of its own label; a print
+   that repeats this one with nothing placed, set or queued since sends the kept job alone);
+   LQRX_PRINT_OUT_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range, without an open
+   job (after a failed open too), or when the size record does not fit the label header;
+   LQRX_WRITE_TO_BUFFER_MEMORY when memory runs out (nothing changes). */
 LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount);
 
-/* IsImmediate 0 queues length bytes of pbuf to go out ahead of the next
-   label; otherwise they are written to the port at once (label number 1).
-   Result: 0; 1000 when the port took fewer bytes; 2740 (message 101) for a
-   null pbuf or, when queueing, without an open job; 3070 when memory runs
-   out (nothing is queued). */
+/* IsImmediate 0 queues length bytes of pbuf to go out ahead of the next label; otherwise they
+   are written to the port at once (label number 1). Result: 0; LQRX_SHORT_WRITE when the port
+   took fewer bytes; LQRX_WRITE_DATA_ARGUMENT (message LQRX_MSG_ARGUMENT) for a null pbuf or,
+   when queueing, without an open job; LQRX_WRITE_TO_BUFFER_MEMORY when memory runs out (nothing
+   is queued). */
 LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, unsigned int length);
 
 /* Reads up to length bytes from the port into pbuf, waiting up to
    dwTimeoutms milliseconds for them (at least one read is made). Never
-   writes past length. Result: the number of bytes read; 0 (message 101) for
+   writes past length. Result: the number of bytes read; 0 (message LQRX_MSG_ARGUMENT) for
    a null pbuf. */
 LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms);
 
-/* Queues data to go out ahead of the next label: Type 0 the text Source,
-   Type 1 the whole content of the file named Source, a regular file of at
-   most LQRX_MAX_SETTING_FILE bytes (a FIFO, a device or a directory is not
-   read, and opening one never waits). Result: 0; 2221 (message 101) for
-   another Type, a null or empty Source, or without an open job; 2222
-   (message 103) when the file cannot be opened or read or is no regular
-   file; 2223 (message 102, always shown) when the file is larger than the
-   limit (found before anything is read) or memory runs out; 3070 when the
-   job buffer cannot grow. */
+/* Queues data to go out ahead of the next label: Type 0 the text Source, Type 1 the whole
+   content of the file named Source, a regular file of at most LQRX_MAX_SETTING_FILE bytes (a
+   FIFO, a device or a directory is not read, and opening one never waits). Result: 0;
+   LQRX_INITIAL_SETTING_ARGUMENT (message LQRX_MSG_ARGUMENT) for another Type, a null or empty
+   Source, or without an open job; LQRX_INITIAL_SETTING_OPEN (message LQRX_MSG_FILE_OPEN) when
+   the file cannot be opened or read or is no regular file; LQRX_INITIAL_SETTING_MEMORY (message
+   LQRX_MSG_MEMORY, always shown) when the file is larger than the limit (found before anything
+   is read) or memory runs out; LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source);
 
 /* ------------------------------------------------------------------------
@@ -414,153 +413,150 @@ LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source);
    numeric (0..99), both need data that ends in a digit; B and D write their
    counting lines for any data; N is a plain field. */
 
-/* Text in resident font 0..9, 11 or 12 (font 10 does not exist). type is
-   the size of font 9 (0..999) and of fonts 11 and 12 (0..9); the other fonts
-   ignore it. hor_factor and ver_factor 0..24 magnify. mode A, B, C, D, N or
-   M (the field mirrored). data is written as it is.
-   Result: 0; 2381 (message 101) for a value out of range, a null data, no
-   job, or a record that does not fit; 2382 / 2383 (message 106) for mode A /
-   C with data that does not end in a digit; 2384 (message 101) for another
-   mode letter. */
+/* Text in resident font 0..9, 11 or 12 (font 10 does not exist). type is the size of font 9
+   (0..999) and of fonts 11 and 12 (0..9); the other fonts ignore it. hor_factor and ver_factor
+   0..24 magnify. mode A, B, C, D, N or M (the field mirrored). data is written as it is. Result:
+   0; LQRX_PRN_TEXT_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range, a null data,
+   no job, or a record that does not fit; LQRX_PRN_TEXT_MODE_A_NOT_NUMERIC /
+   LQRX_PRN_TEXT_MODE_C_NOT_NUMERIC (message LQRX_MSG_NOT_NUMERIC) for mode A / C with data that
+   does not end in a digit; LQRX_PRN_TEXT_MODE (message LQRX_MSG_ARGUMENT) for another mode
+   letter. */
 LQRX_API int LQRX_CALL K_Prn_Text(int x, int y, int ori, int font, int type, int hor_factor, int ver_factor,
                                   char mode, int numeric, const char* data);
 
-/* A one-dimensional barcode of type letter A..T or V (either case; P and V
-   are sent in lower case, others as given). narrow and width are the bar
-   widths 0..25, height 0..999. The types B, C, F, G, M, N, Q, R take
-   exactly 11, 6, 12, 7, 2, 5, 19, 18 digits, K at most 14 digits, D, J, L,
-   P, S any number of digits, V one of the letters A, B, C, D; the others
-   any data. mode A, B, C, D or N.
-   Result: 0; 2341 (message 101) for a value out of range, a null data, no
-   job, or a record that does not fit; 2342..2366 for data its type refuses
-   (message 101 for a wrong length, 106 for a wrong character); 2367
-   (message 101) for an unknown type; 2368 / 2369 (message 106) for mode A /
-   C with data that does not end in a digit; 2370 (message 101) for another
-   mode letter. */
+/* A one-dimensional barcode of type letter A..T or V (either case; P and V are sent in lower
+   case, others as given). narrow and width are the bar widths 0..25, height 0..999. The types B,
+   C, F, G, M, N, Q, R take exactly 11, 6, 12, 7, 2, 5, 19, 18 digits, K at most 14 digits, D, J,
+   L, P, S any number of digits, V one of the letters A, B, C, D; the others any data. mode A, B,
+   C, D or N. Result: 0; LQRX_PRN_BARCODE_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of
+   range, a null data, no job, or a record that does not fit;
+   LQRX_PRN_BARCODE_DATA_FIRST..LQRX_PRN_BARCODE_DATA_LAST for data its type refuses (message
+   LQRX_MSG_ARGUMENT for a wrong length, LQRX_MSG_NOT_NUMERIC for a wrong character);
+   LQRX_PRN_BARCODE_TYPE (message LQRX_MSG_ARGUMENT) for an unknown type;
+   LQRX_PRN_BARCODE_MODE_A_NOT_NUMERIC / LQRX_PRN_BARCODE_MODE_C_NOT_NUMERIC (message
+   LQRX_MSG_NOT_NUMERIC) for mode A / C with data that does not end in a digit;
+   LQRX_PRN_BARCODE_MODE (message LQRX_MSG_ARGUMENT) for another mode letter. */
 LQRX_API int LQRX_CALL K_Prn_Barcode(int x, int y, int ori, char type, int narrow, int width, int height,
                                      char mode, int numeric, const char* data);
 
-/* A horizontal or vertical line of width by height at x, y; all values
-   0..9999. mode N draws it plainly, A in logic 2 (the label returns to
-   logic 1 behind it). Result: 0; 2141 (message 101) for a value out of
-   range, no job or a full field buffer; 2142 (message 101) for another mode. */
+/* A horizontal or vertical line of width by height at x, y; all values 0..9999. mode N draws it
+   plainly, A in logic 2 (the label returns to logic 1 behind it). Result: 0;
+   LQRX_DRAW_LINE_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range, no job or a full
+   field buffer; LQRX_DRAW_LINE_MODE (message LQRX_MSG_ARGUMENT) for another mode. */
 LQRX_API int LQRX_CALL K_Draw_Line(char mode, int x, int y, int width, int height);
 
-/* A box of outer size width by height at x, y, with top and bottom edges of
-   thickness top and left and right edges of thickness side; all values
-   0..9999; mode as K_Draw_Line. Result: 0; 2081 (message 101) for a value
-   out of range, no job or a full field buffer; 2082 (message 101) for
-   another mode. */
+/* A box of outer size width by height at x, y, with top and bottom edges of thickness top and
+   left and right edges of thickness side; all values 0..9999; mode as K_Draw_Line. Result: 0;
+   LQRX_DRAW_BOX_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range, no job or a full
+   field buffer; LQRX_DRAW_BOX_MODE (message LQRX_MSG_ARGUMENT) for another mode. */
 LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height, int top, int side);
 
-/* The overlay logic of every label printed afterwards in the process
-   (K_Print_Out, K_Print_Form): 0 none, 1 logic 1, 2 logic 2. Needs no job.
-   Result: 0; 2689 (message 101, caption "K_Set_Locic()") for another value,
-   which leaves the setting as it was. */
+/* The overlay logic of every label printed afterwards in the process (K_Print_Out,
+   K_Print_Form): 0 none, 1 logic 1, 2 logic 2. Needs no job. Result: 0; LQRX_SET_LOGIC_ARGUMENT
+   (message LQRX_MSG_ARGUMENT, caption "K_Set_Locic()") for another value, which leaves the
+   setting as it was. */
 LQRX_API int LQRX_CALL K_Set_Logic(int Logic);
 
 /* Settings of the next label (label header; K_Print_Out and K_Print_Form
    start every label without them). Result: 0, or the code given (message
-   101) for a value out of range, without a job or when the header is full. */
-/* Print darkness heat 0..20. 2481. */
+   LQRX_MSG_ARGUMENT) for a value out of range, without a job or when the header is full. */
+/* Print darkness heat 0..20. LQRX_SET_DARKNESS_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Darkness(int heat);
-/* Print speed letter A..O, either case. 2641. */
+/* Print speed letter A..O, either case. LQRX_SET_SPEED_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Speed(char speed);
 
 /* Motion settings, queued for the printer ahead of the next label. Result:
-   0, the code given (message 101) for a value out of range or without a
-   job, or 3070 when the job buffer cannot grow. */
-/* Feed speed letter A..K, either case. 2501. */
+   0, the code given (message LQRX_MSG_ARGUMENT) for a value out of range or without a
+   job, or LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot grow. */
+/* Feed speed letter A..K, either case. LQRX_SET_FEED_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Feed(char rate);
-/* Backfeed distance back 220..999. 2441. */
+/* Backfeed distance back 220..999. LQRX_SET_BACKFEED_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Backfeed(int back);
-/* Gap between labels 0..36. 2690. */
+/* Gap between labels 0..36. LQRX_SET_GAP_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Gap(int gap);
 /* Start position 0..9779 (sent as position + 220) and, unless margin is -1,
    a left margin 0..9999 for the next label's header. Both are checked before
-   either is written. 2561. */
+   either is written. LQRX_SET_MARGIN_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Margin(int position, int margin);
-/* Measurement unit: m metric, n inches (either case). 2681. */
+/* Measurement unit: m metric, n inches (either case). LQRX_SET_UNIT_ARGUMENT. */
 LQRX_API int LQRX_CALL K_Set_Unit(char unit);
 /* Media sensing: c continuous media of label length continuous 0..9999, e
-   or r the two label sensors (continuous ignored); either case. 2622 for
-   another type, 2621 for a length out of range. */
+   or r the two label sensors (continuous ignored); either case. LQRX_SET_SENSOR_MODE_TYPE for
+   another type, LQRX_SET_SENSOR_MODE_CONTINUOUS for a length out of range. */
 LQRX_API int LQRX_CALL K_Set_Sensor_Mode(char type, int continuous);
-/* Label length centiInch 1..9999 in hundredths of an inch. 2670 (caption
+/* Label length centiInch 1..9999 in hundredths of an inch. LQRX_SET_LABEL_VER_ARGUMENT (caption
    "K_Set_VerCer()"). */
 LQRX_API int LQRX_CALL K_Set_LabelVer(int centiInch);
-/* Feeds one label. Without a job: message 101, nothing queued. */
+/* Feeds one label. Without a job: message LQRX_MSG_ARGUMENT, nothing queued. */
 LQRX_API void LQRX_CALL K_Feed_Label(void);
 
 /* Mirrors the field that follows (a mirror line among the fields of the
-   current label). Without a job or with a full field buffer: message 101. */
+   current label). Without a job or with a full field buffer: message LQRX_MSG_ARGUMENT. */
 LQRX_API void LQRX_CALL K_Set_Mirror(void);
 
 /* The cut record, cutting 1..9999, that every later label of the process
-   carries behind its quantity record. Needs no job. Result: 0; 2461
-   (message 101) for another value, which keeps the earlier record. */
+   carries behind its quantity record. Needs no job. Result: 0; LQRX_SET_CUTTING_ARGUMENT
+   (message LQRX_MSG_ARGUMENT) for another value, which keeps the earlier record. */
 LQRX_API int LQRX_CALL K_Set_Cutting(int cutting);
 
-/* System settings, handled in this order, each queued as soon as it has
-   passed: transfer (0 unchanged, 1 or 2), cut_peel (9 unchanged, 0, 1 or
-   4), length (0 unchanged, 1..1200), zero (0 unchanged, 1: the zero line in
-   the next label's header), pause (0 unchanged, 1 or 2). Result: 0; 2661,
-   2662, 2663, 2664, 2665 (message 101) for the first refused setting, with
-   the lines of the settings before it queued; 2661 without a job; 3070 when
-   the job buffer cannot grow. */
+/* System settings, handled in this order, each queued as soon as it has passed: transfer (0
+   unchanged, 1 or 2), cut_peel (9 unchanged, 0, 1 or 4), length (0 unchanged, 1..1200), zero (0
+   unchanged, 1: the zero line in the next label's header), pause (0 unchanged, 1 or 2). Result:
+   0; LQRX_SYSSETTING_TRANSFER, LQRX_SYSSETTING_CUT_PEEL, LQRX_SYSSETTING_LENGTH,
+   LQRX_SYSSETTING_ZERO, LQRX_SYSSETTING_PAUSE (message LQRX_MSG_ARGUMENT) for the first refused
+   setting, with the lines of the settings before it queued; LQRX_SYSSETTING_TRANSFER without a
+   job; LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Set_Syssetting(int transfer, int cut_peel, int length, int zero, int pause);
 
-/* The printer's serial port: baud code 0..9, parity 0 none, 1 even, 2 odd,
-   data bits 7 or 8, stop bits 1 or 2. Result: 0; 2581 (message 101) for a
-   value out of range or without a job; 3070 when the job buffer cannot grow. */
+/* The printer's serial port: baud code 0..9, parity 0 none, 1 even, 2 odd, data bits 7 or 8,
+   stop bits 1 or 2. Result: 0; LQRX_SET_PRNCOMPORT_ARGUMENT (message LQRX_MSG_ARGUMENT) for a
+   value out of range or without a job; LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot
+   grow. */
 LQRX_API int LQRX_CALL K_Set_Prncomport(int baud, int parity, int data, int stop);
 
-/* Clears memory module B of the printer. Without a job: message 101. */
+/* Clears memory module B of the printer. Without a job: message LQRX_MSG_ARGUMENT. */
 LQRX_API void LQRX_CALL K_Clear_Memory(void);
 
 /* Clears a memory module: nMode 0 module C, 1 module A, 2 module B; other
-   values do nothing. Without a job: message 101. */
+   values do nothing. Without a job: message LQRX_MSG_ARGUMENT. */
 LQRX_API void LQRX_CALL K_Clear_MemoryEx(int nMode);
 
-/* nMode 1 clears memory module B; 0 and 2 do nothing. Writes no trace
-   record. Result: 0; 2541 (message 101) for another value, or for 1
-   without a job; 3070 when the job buffer cannot grow. */
+/* nMode 1 clears memory module B; 0 and 2 do nothing. Writes no trace record. Result: 0;
+   LQRX_SET_FLASH_MEMORY_ARGUMENT (message LQRX_MSG_ARGUMENT) for another value, or for 1 without
+   a job; LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Set_FlashMemory(int nMode);
 
-/* Stores the label format of the file formfile in the printer as form
-   form_name, in module A (mem_mode 1) or B (mem_mode 2). The file's content
-   is queued up to its quantity line (or its print line "E", or behind its
-   last CR LF), followed by the store line. The form file is a regular file
-   of at most LQRX_MAX_FORM_FILE bytes. Result: 0; 2521 (message 101) for
-   another mem_mode, a null or empty form_name, a null formfile, no job or a
-   name too long for one line; 2522 (message 103) when the file cannot be
-   opened or read or is no regular file (a FIFO, a device, a directory: not
-   read, and opening one never waits); 2523 (message 102) when the file is
-   larger than the limit (found before anything is read) or there is no
-   memory for its content; 3070 when the job buffer cannot grow. */
+/* Stores the label format of the file formfile in the printer as form form_name, in module A
+   (mem_mode 1) or B (mem_mode 2). The file's content is queued up to its quantity line (or its
+   print line "E", or behind its last CR LF), followed by the store line. The form file is a
+   regular file of at most LQRX_MAX_FORM_FILE bytes. Result: 0; LQRX_SET_FORM_ARGUMENT (message
+   LQRX_MSG_ARGUMENT) for another mem_mode, a null or empty form_name, a null formfile, no job or
+   a name too long for one line; LQRX_SET_FORM_OPEN (message LQRX_MSG_FILE_OPEN) when the file
+   cannot be opened or read or is no regular file (a FIFO, a device, a directory: not read, and
+   opening one never waits); LQRX_SET_FORM_MEMORY (message LQRX_MSG_MEMORY) when the file is
+   larger than the limit (found before anything is read) or there is no memory for its content;
+   LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, int mem_mode);
 
-/* Prints a label that recalls the stored forms of the comma-separated list
-   form_name (";," is a comma inside a name), with the fields of the current
-   label, and sends the job at once. width and height (1 and up) form the
-   size record, copies 1..9999 and amount 1..99 the quantity and amount
-   records. Result: 0; 1000 when the port took less than the whole job (the
-   label is kept as with K_Print_Out); 2281 (message 101) for a value out of range, a
-   null or empty form_name, no job, or recall lines that do not fit the label
-   header; 2282
-   (message 105) when a comma that ends a name is followed by another comma;
-   3070 when memory runs out. A refused call sends nothing. */
+/* Prints a label that recalls the stored forms of the comma-separated list form_name (";," is a
+   comma inside a name), with the fields of the current label, and sends the job at once. width
+   and height (1 and up) form the size record, copies 1..9999 and amount 1..99 the quantity and
+   amount records. Result: 0; LQRX_SHORT_WRITE when the port took less than the whole job (the
+   label is kept as with K_Print_Out); LQRX_PRINT_FORM_ARGUMENT (message LQRX_MSG_ARGUMENT) for a
+   value out of range, a null or empty form_name, no job, or recall lines that do not fit the
+   label header; LQRX_PRINT_FORM_COMMAS (message LQRX_MSG_FORM_NAME_COMMAS) when a comma that
+   ends a name is followed by another comma; LQRX_WRITE_TO_BUFFER_MEMORY when memory runs out. A
+   refused call sends nothing. */
 LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amount, const char* form_name);
 
-/* Places the stored graphic graphic_name at x, y (0..9999) on the current
-   label. Result: 0; 2241 (message 101) for a position out of range, a null
-   or empty name, no job or a record that does not fit. */
+/* Places the stored graphic graphic_name at x, y (0..9999) on the current label. Result: 0;
+   LQRX_LOAD_GRAPHIC_ARGUMENT (message LQRX_MSG_ARGUMENT) for a position out of range, a null or
+   empty name, no job or a record that does not fit. */
 LQRX_API int LQRX_CALL K_Load_Graphic(int x, int y, const char* graphic_name);
 
-/* Deletes the stored graphic graphic from module A (mem_mode 1) or B (any
-   other value). Result: 0; 2061 (message 101) for a null or empty name, no
-   job or a name too long for one line; 3070 when the job buffer cannot
-   grow. */
+/* Deletes the stored graphic graphic from module A (mem_mode 1) or B (any other value). Result:
+   0; LQRX_DEL_GRAPHIC_ARGUMENT (message LQRX_MSG_ARGUMENT) for a null or empty name, no job or a
+   name too long for one line; LQRX_WRITE_TO_BUFFER_MEMORY when the job buffer cannot grow. */
 LQRX_API int LQRX_CALL K_Del_Graphic(int mem_mode, const char* graphic);
 
 /* ------------------------------------------------------------------------
@@ -586,16 +582,16 @@ LQRX_API int LQRX_CALL K_Del_Graphic(int mem_mode, const char* graphic);
    T; the QR Code calls take upper-case A, B, C, D and N only.
 
    Every call returns 0, or a code of its block: the argument error (message
-   101) for a value out of range, a null data, no open job or a record that
-   does not fit; the not-numeric error (message 106) for mode A or C with
+   LQRX_MSG_ARGUMENT) for a value out of range, a null data, no open job or a record that
+   does not fit; the not-numeric error (message LQRX_MSG_NOT_NUMERIC) for mode A or C with
    data that does not end in a digit (empty data included); the mode error
-   (message 101) for a letter the call does not offer. A refused call
+   (message LQRX_MSG_ARGUMENT) for a letter the call does not offer. A refused call
    appends nothing. */
 
-/* MaxiCode at rotation 1: primary 0..99999 and secondary 0..9999 (the
-   postal code), country and service 0..999, numeric 0..99. Codes: 2001
-   argument, 2002 mode A and 2003 mode C not numeric, 2004 mode. Messages
-   under the caption "On_Bar2d_Maxi()". */
+/* MaxiCode at rotation 1: primary 0..99999 and secondary 0..9999 (the postal code), country and
+   service 0..999, numeric 0..99. Codes: LQRX_MAXI_ARGUMENT argument,
+   LQRX_MAXI_MODE_A_NOT_NUMERIC mode A and LQRX_MAXI_MODE_C_NOT_NUMERIC mode C not numeric,
+   LQRX_MAXI_MODE mode. Messages under the caption "On_Bar2d_Maxi()". */
 LQRX_API int LQRX_CALL K_Bar2d_Maxi(int x, int y, int primary, int secondary, int country, int service,
                                     char mode, int numeric, const char* data);
 
@@ -603,11 +599,11 @@ LQRX_API int LQRX_CALL K_Bar2d_Maxi(int x, int y, int primary, int secondary, in
 LQRX_API int LQRX_CALL K_Bar2d_Maxi_Ori(int x, int y, int ori, int primary, int secondary, int country,
                                         int service, char mode, int numeric, const char* data);
 
-/* PDF417 at rotation 1: narrow and width the bar widths 0..25, normal "F"
-   or "T" (either case), security 0..8, aspect 0..99, row the row count (0
-   or 3..90), column the column count 0..30, numeric 0..99. Codes: 2021 argument, 2022 row, 2023 normal, 2024 mode A
-   and 2025 mode C not numeric, 2026 mode. Messages under the caption
-   "On_Bar2d_PDF417()". */
+/* PDF417 at rotation 1: narrow and width the bar widths 0..25, normal "F" or "T" (either case),
+   security 0..8, aspect 0..99, row the row count (0 or 3..90), column the column count 0..30,
+   numeric 0..99. Codes: LQRX_PDF417_ARGUMENT argument, LQRX_PDF417_ROW row, LQRX_PDF417_NORMAL
+   normal, LQRX_PDF417_MODE_A_NOT_NUMERIC mode A and LQRX_PDF417_MODE_C_NOT_NUMERIC mode C not
+   numeric, LQRX_PDF417_MODE mode. Messages under the caption "On_Bar2d_PDF417()". */
 LQRX_API int LQRX_CALL K_Bar2d_PDF417(int x, int y, int narrow, int width, char normal, int security,
                                       int aspect, int row, int column, char mode, int numeric,
                                       const char* data);
@@ -617,27 +613,26 @@ LQRX_API int LQRX_CALL K_Bar2d_PDF417_Ori(int x, int y, int ori, int narrow, int
                                           int security, int aspect, int row, int column, char mode,
                                           int numeric, const char* data);
 
-/* QR Code with model and options: scale the module size "1".."9",
-   "A".."Z" or "a".."z", value 0..999. model 1 or 2 is written, another
-   value leaves it out. error "H", "Q", "M" or "L" (either case) with dinput
-   "A" or "M" (either case, written as given) writes the error level, the
-   mask 0..8 (left out when outside) and the input mode; other values leave
-   the three out. mode A, B, C, D or N (upper case); numeric 0..99 where a
-   counting line carries it. Codes: 2721 argument, 2722 not numeric, 2723
-   mode. Messages under the caption "On_Bar2d_QR_M()". */
+/* QR Code with model and options: scale the module size "1".."9", "A".."Z" or "a".."z", value
+   0..999. model 1 or 2 is written, another value leaves it out. error "H", "Q", "M" or "L"
+   (either case) with dinput "A" or "M" (either case, written as given) writes the error level,
+   the mask 0..8 (left out when outside) and the input mode; other values leave the three out.
+   mode A, B, C, D or N (upper case); numeric 0..99 where a counting line carries it. Codes:
+   LQRX_QR_M_ARGUMENT argument, LQRX_QR_M_NOT_NUMERIC not numeric, LQRX_QR_M_MODE mode. Messages
+   under the caption "On_Bar2d_QR_M()". */
 LQRX_API int LQRX_CALL K_Bar2d_QR_M(int x, int y, int ori, char scale, int value, int model, char error,
                                     int mask, char dinput, char mode, int numeric, const char* data);
 
-/* QR Code without model and options; arguments as K_Bar2d_QR_M. Codes:
-   2731 argument, 2732 not numeric, 2733 mode. Messages under the caption
+/* QR Code without model and options; arguments as K_Bar2d_QR_M. Codes: LQRX_QR_A_ARGUMENT
+   argument, LQRX_QR_A_NOT_NUMERIC not numeric, LQRX_QR_A_MODE mode. Messages under the caption
    "On_Bar2d_QR_A()". */
 LQRX_API int LQRX_CALL K_Bar2d_QR_A(int x, int y, int ori, char scale, int value, char mode, int numeric,
                                     const char* data);
 
-/* Data Matrix (ECC 200): rotation 1..4, hor_mul and ver_mul the module
-   multipliers 1..24, ECC must be 200 and data_format 0, num_rows and
-   num_col 0 (the printer chooses) or even up to 144, numeric 0..99. Codes:
-   2005 argument, 2006 not numeric, 2007 mode. */
+/* Data Matrix (ECC 200): rotation 1..4, hor_mul and ver_mul the module multipliers 1..24, ECC
+   must be 200 and data_format 0, num_rows and num_col 0 (the printer chooses) or even up to 144,
+   numeric 0..99. Codes: LQRX_DATAMATRIX_ARGUMENT argument, LQRX_DATAMATRIX_NOT_NUMERIC not
+   numeric, LQRX_DATAMATRIX_MODE mode. */
 LQRX_API int LQRX_CALL K_Bar2d_DataMatrix(int x, int y, int rotation, int hor_mul, int ver_mul, int ECC,
                                           int data_format, int num_rows, int num_col, char mode, int numeric,
                                           const char* data);
@@ -645,7 +640,7 @@ LQRX_API int LQRX_CALL K_Bar2d_DataMatrix(int x, int y, int rotation, int hor_mu
 /* GS1 DataBar: scale 0..9, height 0..999, type "R", "L", "S", "T", "D" or
    "E" (upper case), mult 0..9; for type "E" seg, the segments per row, is
    even from 0 to 22 (unused otherwise). data1 must not be null; data2, when
-   not null and not empty, follows behind "|". No field mode. Code: 2701
+   not null and not empty, follows behind "|". No field mode. Code: LQRX_RSS_ARGUMENT
    for any refusal. */
 LQRX_API int LQRX_CALL K_Bar2d_RSS(int x, int y, int ori, int scale, int height, char type, int mult, int seg,
                                    const char* data1, const char* data2);
@@ -665,51 +660,46 @@ typedef struct KBitmap {
     const unsigned char* pixels;
 } KBitmap;
 
-/* Pictures become named graphics of the printer: each export below sends a
-   delete record and a download record (memory module mem_mode 1 "A" or 2
-   "B") with the picture to the job, and places the graphic at column x, row
-   y (0..9999) on the label. They need an open job. Converted pictures are
-   scaled to nWidth x nHeight pixels (0: the picture's own size; nearest
-   neighbour), turned by rotate (0 none, 1 a quarter turn clockwise, 2 a
-   half turn, 3 a quarter turn counter-clockwise; with 1 and 3 the graphic is
-   nHeight wide and nWidth high) and reduced to one bit per pixel: a pixel is
-   white when R + G + B >= 383, black otherwise. The format letter of a
-   converting export must be "B" or "b" (the graphic goes out as a PCX
-   image, format "P"); it is checked after the conversion.
-   The conversion's own errors come back unchanged: 3040 file cannot be
-   opened, 3041/3044/3047/3048/3049 file too short for its headers, colour
-   table or pixels, 3042 not a readable BMP (also compressed, top-down,
-   wider or higher than 32767 pixels, more than 256 MiB of pixels), 3043/3046
-   no memory, 3045 header other than 40 bytes, 3065 no work picture of the
-   requested size (more than 32767 pixels a side or 2^26 pixels), 3070 no
-   memory for the PCX image. Nothing is appended when a call fails. A BMP
-   file that is no regular file (a pipe, a device) is read only as far as
-   its bytes are there: opening or reading it never waits for a writer. */
+/* Pictures become named graphics of the printer: each export below sends a delete record and a
+   download record (memory module mem_mode 1 "A" or 2 "B") with the picture to the job, and
+   places the graphic at column x, row y (0..9999) on the label. They need an open job. Converted
+   pictures are scaled to nWidth x nHeight pixels (0: the picture's own size; nearest neighbour),
+   turned by rotate (0 none, 1 a quarter turn clockwise, 2 a half turn, 3 a quarter turn
+   counter-clockwise; with 1 and 3 the graphic is nHeight wide and nWidth high) and reduced to
+   one bit per pixel: a pixel is white when R + G + B >= 383, black otherwise. The format letter
+   of a converting export must be "B" or "b" (the graphic goes out as a PCX image, format "P");
+   it is checked after the conversion. The conversion's own errors come back unchanged:
+   LQRX_BMP_OPEN file cannot be opened,
+   LQRX_BMP_FILE_HEADER/LQRX_BMP_INFO_HEADER/LQRX_BMP_COLOUR_TABLE/LQRX_BMP_SEEK/LQRX_BMP_PIXELS
+   file too short for its headers, colour table or pixels, LQRX_BMP_NOT_BMP not a readable BMP
+   (also compressed, top-down, wider or higher than 32767 pixels, more than 256 MiB of pixels),
+   LQRX_BMP_HEADER_MEMORY/LQRX_BMP_PIXEL_MEMORY no memory, LQRX_BMP_OS2 header other than 40
+   bytes, LQRX_BMP_DC no work picture of the requested size (more than 32767 pixels a side or
+   2^26 pixels), LQRX_WRITE_TO_BUFFER_MEMORY no memory for the PCX image. Nothing is appended
+   when a call fails. A BMP file that is no regular file (a pipe, a device) is read only as far
+   as its bytes are there: opening or reading it never waits for a writer. */
 
-/* Sends a BMP ("B", "b"), IMG ("I", "i") or PCX ("P", "p") file unchanged,
-   as the graphic named by the file's name (without its directory, at most
-   23 characters) up to its first "." (at most 19 characters). The file is a
-   regular file of at most LQRX_MAX_GRAPHIC_FILE bytes. A BMP must be
-   well-formed and have a colour table, and its headers must describe what
-   the file holds by the rules of the converting exports (their codes 3041
-   to 3049; a top-down picture passes); a two-colour BMP whose first colour
-   is not black is sent with its table rewritten to black, white and, when
-   its first colour is the lighter one, its pixel bytes inverted. Result: 0;
-   2161 (message 101) for a bad argument, a name without "." or too long, or
-   no open job; 2162 (103) when the file cannot be read or is no regular
-   file (a FIFO, a device, a directory: not read, and opening one never
-   waits); 2163 (101, error icon) for another format letter or a BMP that
-   fails the check; 2164 (102) when the file is larger than the limit (found
-   before anything is read) or memory runs out. */
+/* Sends a BMP ("B", "b"), IMG ("I", "i") or PCX ("P", "p") file unchanged, as the graphic named
+   by the file's name (without its directory, at most 23 characters) up to its first "." (at most
+   19 characters). The file is a regular file of at most LQRX_MAX_GRAPHIC_FILE bytes. A BMP must
+   be well-formed and have a colour table, and its headers must describe what the file holds by
+   the rules of the converting exports (their codes LQRX_BMP_FILE_HEADER to LQRX_BMP_PIXELS; a
+   top-down picture passes); a two-colour BMP whose first colour is not black is sent with its
+   table rewritten to black, white and, when its first colour is the lighter one, its pixel bytes
+   inverted. Result: 0; LQRX_GET_GRAPHIC_ARGUMENT (message LQRX_MSG_ARGUMENT) for a bad argument,
+   a name without "." or too long, or no open job; LQRX_GET_GRAPHIC_OPEN (LQRX_MSG_FILE_OPEN)
+   when the file cannot be read or is no regular file (a FIFO, a device, a directory: not read,
+   and opening one never waits); LQRX_GET_GRAPHIC_FORMAT (LQRX_MSG_ARGUMENT, error icon) for
+   another format letter or a BMP that fails the check; LQRX_GET_GRAPHIC_MEMORY (LQRX_MSG_MEMORY)
+   when the file is larger than the limit (found before anything is read) or memory runs out. */
 LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char format, const char* filename);
 
-/* Converts the BMP file filename (1, 4, 8, 16, 24 or 32 bits per pixel) at
-   its own size. The graphic is named by the file name: with a directory,
-   the part behind the last "/" or "\" up to the last "."; without one, the
-   part before the first "." (at most 19 characters). Result: 0; 2181
-   (message 101) for a bad argument or name, or no open job; 2182 (101,
-   error icon) for a format letter other than "B", "b"; the conversion's
-   codes. */
+/* Converts the BMP file filename (1, 4, 8, 16, 24 or 32 bits per pixel) at its own size. The
+   graphic is named by the file name: with a directory, the part behind the last "/" or "\" up to
+   the last "."; without one, the part before the first "." (at most 19 characters). Result: 0;
+   LQRX_COLOR_BMP_ARGUMENT (message LQRX_MSG_ARGUMENT) for a bad argument or name, or no open
+   job; LQRX_COLOR_BMP_FORMAT (LQRX_MSG_ARGUMENT, error icon) for a format letter other than "B",
+   "b"; the conversion's codes. */
 LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP(int x, int y, int mem_mode, char format, const char* filename);
 
 /* Converts the BMP file filename scaled to nWidth x nHeight and turned by
@@ -719,35 +709,34 @@ LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWidth, int nH
                                                 const char* filename);
 
 /* Converts the caller's picture hbitmap (read only, kept by the caller) as
-   the graphic id_name. A null hbitmap is 2181; a width or height outside
-   1..32767, null pixels or a stride below width * 4 is 3042. Otherwise
+   the graphic id_name. A null hbitmap is LQRX_COLOR_BMP_ARGUMENT; a width or height outside
+   1..32767, null pixels or a stride below width * 4 is LQRX_BMP_NOT_BMP. Otherwise
    results as K_Get_Graphic_ColorBMPEx. */
 LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, int nWidth, int nHeight, int rotate,
                                                       int mem_mode, char format, const char* id_name,
                                                       const KBitmap* hbitmap);
 
-/* Switches saving of every converted one-bit picture on (nSave 1) or off
-   (0). While it is on, each conversion of the library (pictures, shapes,
-   TrueType and Chinese text) writes its one-bit image as a BMP file to
-   pstrBMPFName, replacing the file. The library keeps the pointer, not a
-   copy: the string must stay valid and unchanged while saving is on.
-   Opening a job switches saving off. Result: 0; 2687 (message 101) for
-   nSave other than 0, 1 or a null or empty name (also with nSave 0), and
-   the settings stay as they were. */
+/* Switches saving of every converted one-bit picture on (nSave 1) or off (0). While it is on,
+   each conversion of the library (pictures, shapes, TrueType and Chinese text) writes its
+   one-bit image as a BMP file to pstrBMPFName, replacing the file. The library keeps the
+   pointer, not a copy: the string must stay valid and unchanged while saving is on. Opening a
+   job switches saving off. Result: 0; LQRX_SET_BMP_SAVE_ARGUMENT (message LQRX_MSG_ARGUMENT) for
+   nSave other than 0, 1 or a null or empty name (also with nSave 0), and the settings stay as
+   they were. */
 LQRX_API int LQRX_CALL K_Set_BMPSave(int nSave, const char* pstrBMPFName);
 
 #ifdef __cplusplus
 }
-/* Converts a packed picture in the caller's memory: data points to a
-   40-byte information header followed by its colour table and pixel rows
-   (bottom row first), no file header; the header must describe the data
-   that follows (the library reads as many bytes as it says). Scaled to
-   nWidth x nHeight, not turned, as the graphic id_name. The one export with
-   C++ linkage: it is published under its decorated symbol. Result: 0; 2201
-   (message 101) for a bad argument or no open job; 2202 (101, error icon)
-   for a format letter other than "B", "b"; 3042 (406, under
-   "On_ConvertToMonoBmp()") for a header that is not 40 bytes, has no sane
-   size, a depth other than 1, 4, 8, 16, 24, 32 or compression; 3065, 3070. */
+/* Converts a packed picture in the caller's memory: data points to a 40-byte information header
+   followed by its colour table and pixel rows (bottom row first), no file header; the header
+   must describe the data that follows (the library reads as many bytes as it says). Scaled to
+   nWidth x nHeight, not turned, as the graphic id_name. The one export with C++ linkage: it is
+   published under its decorated symbol. Result: 0; LQRX_COLOR_BMP_MEM_ARGUMENT (message
+   LQRX_MSG_ARGUMENT) for a bad argument or no open job; LQRX_COLOR_BMP_MEM_FORMAT
+   (LQRX_MSG_ARGUMENT, error icon) for a format letter other than "B", "b"; LQRX_BMP_NOT_BMP
+   (LQRX_MSG_NOT_BMP, under "On_ConvertToMonoBmp()") for a header that is not 40 bytes, has no
+   sane size, a depth other than 1, 4, 8, 16, 24, 32 or compression; LQRX_BMP_DC,
+   LQRX_WRITE_TO_BUFFER_MEMORY. */
 LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_Mem(int x, int y, int nWidth, int nHeight, int mem_mode, char format,
                                                   const char* id_name, const unsigned char* data);
 extern "C" {
@@ -770,18 +759,17 @@ typedef struct KDeviceContext KDeviceContext;
    after opening the job: opening forgets the device. */
 LQRX_API int LQRX_CALL K_Set_PrinterDC(void* dc);
 
-/* Prints data (narrow text in the locale's character set; UTF-8 when the
-   locale names none) in the host font FType (null: "Times New Roman";
-   fontconfig's best match for a name it does not know; at most 31
-   characters) as a graphic named id_name in memory mem_mode (1 "A", 2 "B"),
-   placed at column x and row y (0..9999). FSize > 0 is the character-cell
-   height in dots, < 0 the em height. Fspin: 0 or 1 left to right, 2 top to
-   bottom, 3 upside down, 4 bottom to top. FWeight 0 (= 400) to 900;
-   FItalic, FUnline, FStrikeOut: a non-zero low byte turns the attribute on.
-   Lines end at CR LF. The graphic goes out ahead of the next label.
-   Result: 0; 2421 (message 101) for a refused argument; 3020 (Fspin) or
-   3021 (FWeight), message 101; 3000 (message 400) when no device context can
-   be made; 3070 when memory runs out. */
+/* Prints data (narrow text in the locale's character set; UTF-8 when the locale names none) in
+   the host font FType (null: "Times New Roman"; fontconfig's best match for a name it does not
+   know; at most 31 characters) as a graphic named id_name in memory mem_mode (1 "A", 2 "B"),
+   placed at column x and row y (0..9999). FSize > 0 is the character-cell height in dots, < 0
+   the em height. Fspin: 0 or 1 left to right, 2 top to bottom, 3 upside down, 4 bottom to top.
+   FWeight 0 (= 400) to 900; FItalic, FUnline, FStrikeOut: a non-zero low byte turns the
+   attribute on. Lines end at CR LF. The graphic goes out ahead of the next label. Result: 0;
+   LQRX_TRUETYPE_ARGUMENT (message LQRX_MSG_ARGUMENT) for a refused argument;
+   LQRX_FONT_TO_GRAPHIC_FIRST (Fspin) or LQRX_FONT_TO_GRAPHIC_SECOND (FWeight), message
+   LQRX_MSG_ARGUMENT; LQRX_PRINTER_DC_FIRST (message LQRX_MSG_PRINTER_DC) when no device context
+   can be made; LQRX_WRITE_TO_BUFFER_MEMORY when memory runs out. */
 LQRX_API int LQRX_CALL K_Prn_Text_TrueType(int x, int y, int FSize, const char* FType, int Fspin, int FWeight,
                                            int FItalic, int FUnline, int FStrikeOut, const char* id_name,
                                            const char* data, int mem_mode);
@@ -792,14 +780,13 @@ LQRX_API int LQRX_CALL K_Prn_Text_TrueType_W(int x, int y, int FHeight, int FWid
                                              int Fspin, int FWeight, int FItalic, int FUnline, int FStrikeOut,
                                              const char* id_name, const char* data, int mem_mode);
 
-/* K_Prn_Text_TrueType for Unicode text. format: 0 by the byte-order mark
-   (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8; the mark stays in the
-   text as U+FEFF), 1 UTF-16 LE, 2 UTF-16 BE (both ending at a zero code
-   unit), 3 UTF-8 (ending at a zero byte; each sequence gives one UTF-16 code
-   unit, the low 16 bits of its value). Results as K_Prn_Text_TrueType; 2421
-   also with message 202 for format 0 without a mark, 101 for another
-   format, 201 for a UTF-8 byte 0x80..0xBF, 0xFE or 0xFF where a sequence
-   starts or a sequence cut short by the terminating zero. */
+/* K_Prn_Text_TrueType for Unicode text. format: 0 by the byte-order mark (FF FE UTF-16 LE, FE FF
+   UTF-16 BE, EF BB BF UTF-8; the mark stays in the text as U+FEFF), 1 UTF-16 LE, 2 UTF-16 BE
+   (both ending at a zero code unit), 3 UTF-8 (ending at a zero byte; each sequence gives one
+   UTF-16 code unit, the low 16 bits of its value). Results as K_Prn_Text_TrueType;
+   LQRX_TRUETYPE_ARGUMENT also with message LQRX_MSG_NO_MATCHED_FORMAT for format 0 without a
+   mark, LQRX_MSG_ARGUMENT for another format, LQRX_MSG_UTF8_FORMAT for a UTF-8 byte 0x80..0xBF,
+   0xFE or 0xFF where a sequence starts or a sequence cut short by the terminating zero. */
 LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSize, const char* FType, int Fspin,
                                                int FWeight, int FItalic, int FUnline, int FStrikeOut,
                                                const char* id_name, const unsigned char* data, int format,
@@ -812,21 +799,20 @@ LQRX_API int LQRX_CALL K_Prn_Text_TrueType_UniB(int x, int y, int FSize, const c
                                                 const char* id_name, const unsigned char* data, int format,
                                                 int mem_mode);
 
-/* A diagonal line drawn on the host as a graphic named id_name (memory
-   mem_mode 1 "A" or 2 "B") and placed at column x, row y (0..9999): in a
-   width x height box (the graphic is width rounded up to a multiple of 8
-   wide, the added columns white), thickness dots thick, from the upper left
-   to the lower right (direction 0) or from the upper right to the lower left
-   (direction 1), its ends pulled in from the corners by half the pen. Writes
-   no command-log record. Result: 0; 2101 (message 101) for a refused
-   argument; 3000, 3031, 3032 or 3070. */
+/* A diagonal line drawn on the host as a graphic named id_name (memory mem_mode 1 "A" or 2 "B")
+   and placed at column x, row y (0..9999): in a width x height box (the graphic is width rounded
+   up to a multiple of 8 wide, the added columns white), thickness dots thick, from the upper
+   left to the lower right (direction 0) or from the upper right to the lower left (direction 1),
+   its ends pulled in from the corners by half the pen. Writes no command-log record. Result: 0;
+   LQRX_DRAW_DIAGONAL_ARGUMENT (message LQRX_MSG_ARGUMENT) for a refused argument;
+   LQRX_PRINTER_DC_FIRST, LQRX_PATTERN_BRUSH, LQRX_PATTERN_PEN or LQRX_WRITE_TO_BUFFER_MEMORY. */
 LQRX_API int LQRX_CALL K_Draw_Diagonal(int mem_mode, int x, int y, int width, int height, int thickness,
                                        int direction, const char* id_name);
 
-/* The ellipse inscribed in a width x height box, as K_Draw_Diagonal: an
-   outline thickness dots thick inside the box (fill 0) or solid (fill 1).
-   Result: 0; 2121 (message 101) for a refused argument; 3000, 3031, 3032 or
-   3070. */
+/* The ellipse inscribed in a width x height box, as K_Draw_Diagonal: an outline thickness dots
+   thick inside the box (fill 0) or solid (fill 1). Result: 0; LQRX_DRAW_ELLIPSE_ARGUMENT
+   (message LQRX_MSG_ARGUMENT) for a refused argument; LQRX_PRINTER_DC_FIRST, LQRX_PATTERN_BRUSH,
+   LQRX_PATTERN_PEN or LQRX_WRITE_TO_BUFFER_MEMORY. */
 LQRX_API int LQRX_CALL K_Draw_Ellipse(int mem_mode, int x, int y, int width, int height, int thickness, int fill,
                                       const char* id_name);
 
@@ -849,7 +835,7 @@ LQRX_API int LQRX_CALL K_GetUSBBufferLen(void);
 
 /* Copies the USB printer list and its NUL into pbuf, which the application
    owns and which holds the length K_GetUSBBufferLen returned plus one byte.
-   Result: 0, or 4001 when the list is empty or pbuf is null. */
+   Result: 0, or LQRX_ENUM_USB_EMPTY when the list is empty or pbuf is null. */
 LQRX_API int LQRX_CALL K_EnumUSB(void* pbuf);
 
 /* Name and device path of USB printer nPort (1 first). *pDeviceNameLen and
@@ -857,7 +843,7 @@ LQRX_API int LQRX_CALL K_EnumUSB(void* pbuf);
    included); an item is written only when its room is larger than its
    length, and then its length (NUL not counted) replaces the room; otherwise
    buffer and length stay as they were. A null length pointer skips that item.
-   Result: 0, or 4002 when nPort is not 1 to the count of the last
+   Result: 0, or LQRX_USB_DEVICE_NUMBER when nPort is not 1 to the count of the last
    K_GetUSBBufferLen. */
 LQRX_API int LQRX_CALL K_GetUSBDeviceInfo(int nPort, char* pDeviceName, int* pDeviceNameLen,
                                           char* pDevicePath, int* pDevicePathLen);
@@ -865,17 +851,17 @@ LQRX_API int LQRX_CALL K_GetUSBDeviceInfo(int nPort, char* pDeviceName, int* pDe
 /* As K_GetUSBBufferLen, for the network printers. */
 LQRX_API int LQRX_CALL K_GetNetPrinterBufferLen(void);
 
-/* As K_EnumUSB, for the network printers. Result: 0, or 4003. */
+/* As K_EnumUSB, for the network printers. Result: 0, or LQRX_ENUM_NET_EMPTY. */
 LQRX_API int LQRX_CALL K_EnumNetPrinter(void* pbuf);
 
 /* Opens a job on USB printer nPort (1 first), as K_CreatePort with port type
-   4 and nPort as decimal text. Result: 4002 when nPort is not 1 to the count
+   4 and nPort as decimal text. Result: LQRX_USB_DEVICE_NUMBER when nPort is not 1 to the count
    of the last K_GetUSBBufferLen, otherwise the result of K_CreatePort. */
 LQRX_API int LQRX_CALL K_CreateUSBPort(int nPort);
 
 /* Opens a job on network printer nPort (1 first), as K_CreatePort with port
    type 5 and the connection text the port library gives for that printer.
-   Result: 4004 when nPort is not 1 to the count of the last
+   Result: LQRX_NET_DEVICE_NUMBER when nPort is not 1 to the count of the last
    K_GetNetPrinterBufferLen, otherwise the result of K_CreatePort. */
 LQRX_API int LQRX_CALL K_CreateNetPort(int nPort);
 
@@ -884,32 +870,31 @@ LQRX_API int LQRX_CALL K_CreateNetPort(int nPort);
  * ------------------------------------------------------------------------ */
 /* [fonts] */
 
-/* Opens the seven Chinese bitmap-font files of the directory path (no
-   trailing separator; each name is joined to it with "/"), in this order:
-   STDFONT1.15, STDFONTS.15, SPCFONT.15, SPCFSUPP.15 (the 15-dot font) and
-   STDFONT.24, SPCFONT.24, SPCFSUPP.24 (the 24-dot font). Files opened by an
-   earlier call are closed first; the files stay open until the job is closed
-   or opened again. path may be of any length; only regular files count as
-   font files. Result: 0; 2261 (message 101) for a null or empty path;
-   2262..2268 (message 103) for the first file that does not open, in the
-   order above, while the files before it stay open; 2262 (message 102) when
-   memory runs out, with no file open. The library owns the open files. */
+/* Opens the seven Chinese bitmap-font files of the directory path (no trailing separator; each
+   name is joined to it with "/"), in this order: STDFONT1.15, STDFONTS.15, SPCFONT.15,
+   SPCFSUPP.15 (the 15-dot font) and STDFONT.24, SPCFONT.24, SPCFSUPP.24 (the 24-dot font). Files
+   opened by an earlier call are closed first; the files stay open until the job is closed or
+   opened again. path may be of any length; only regular files count as font files. Result: 0;
+   LQRX_OPEN_CHINESE_FONT_ARGUMENT (message LQRX_MSG_ARGUMENT) for a null or empty path;
+   LQRX_CHINESE_FONT_STDFONT1_15..LQRX_CHINESE_FONT_SPCFSUPP_24 (message LQRX_MSG_FILE_OPEN) for
+   the first file that does not open, in the order above, while the files before it stay open;
+   LQRX_CHINESE_FONT_STDFONT1_15 (message LQRX_MSG_MEMORY) when memory runs out, with no file
+   open. The library owns the open files. */
 LQRX_API int LQRX_CALL K_Open_ChineseFont(const char* path);
 
-/* Draws data, a text of double-byte Big5 codes, in the 15-dot (fonttype 0) or
-   the 24-dot (fonttype 1) font of K_Open_ChineseFont, downloads the drawing
-   as graphic id_name into printer memory mem_mode (1 "A", 2 "B") and places
-   it at column x, row y. Every pair of bytes is one character (an odd last
-   byte pairs with the terminating zero); a pair without a glyph leaves its
-   cell white. Cells are 16 by 15 dots (fonttype 0, the image is 8 dots per
-   byte of text wide) or 24 by 24 (fonttype 1, 24 dots per pair). Result: 0;
-   2401 (message 101) for x or y outside 0..9999, another fonttype or
-   mem_mode, a null id_name or data, without an open job, for a text that
-   gives no cell (empty, or one byte in the 24-dot font) or an image wider
-   than 32767 dots, or when the records do not fit; 3010 (message 401) while
-   not all seven font files are open; 3000 (message 400) without a reference
-   device; 3070 when memory runs out. A font record that its file is too
-   short to hold shows white where its bytes are missing. */
+/* Draws data, a text of double-byte Big5 codes, in the 15-dot (fonttype 0) or the 24-dot
+   (fonttype 1) font of K_Open_ChineseFont, downloads the drawing as graphic id_name into printer
+   memory mem_mode (1 "A", 2 "B") and places it at column x, row y. Every pair of bytes is one
+   character (an odd last byte pairs with the terminating zero); a pair without a glyph leaves
+   its cell white. Cells are 16 by 15 dots (fonttype 0, the image is 8 dots per byte of text
+   wide) or 24 by 24 (fonttype 1, 24 dots per pair). Result: 0; LQRX_PRN_TEXT_CHINESE_ARGUMENT
+   (message LQRX_MSG_ARGUMENT) for x or y outside 0..9999, another fonttype or mem_mode, a null
+   id_name or data, without an open job, for a text that gives no cell (empty, or one byte in the
+   24-dot font) or an image wider than 32767 dots, or when the records do not fit;
+   LQRX_CHINESE_FONT_NOT_OPEN (message LQRX_MSG_FONT_FILE) while not all seven font files are
+   open; LQRX_PRINTER_DC_FIRST (message LQRX_MSG_PRINTER_DC) without a reference device;
+   LQRX_WRITE_TO_BUFFER_MEMORY when memory runs out. A font record that its file is too short to
+   hold shows white where its bytes are missing. */
 LQRX_API int LQRX_CALL K_Prn_Text_Chinese(int x, int y, unsigned int fonttype, const char* id_name,
                                           const char* data, int mem_mode);
 
@@ -935,25 +920,24 @@ typedef struct KLogFont {
     char lfFaceName[32];
 } KLogFont;
 
-/* Builds a PCL bitmap soft font from the face of logfont at dpi (203 or 300)
-   dots per inch, for the codes 33..126 and every code 32..255 that occurs in
-   data, and queues its download under font number font_id (100..999) ahead
-   of the next label; download_mode 2 (not 1) also queues STX "XB" CR LF
-   behind it. Then places data in the new font like K_Prn_Text_SoftFont.
-   x, y 0..9999, ori 1..4, hor_factor and ver_factor 0..24. Result: 0; 2385
-   (message 101) for a value out of range, a null logfont or data, without
-   an open job, or a field record that does not fit; 2386 (message 203) when
-   the font cannot be built (nothing is queued); 2387 (no message, nothing is
-   queued) when the job already holds LQRX_SOFT_FONT_JOB_LIMIT bytes or more;
-   3070 when memory runs out. Writes no command-log record. */
+/* Builds a PCL bitmap soft font from the face of logfont at dpi (203 or 300) dots per inch, for
+   the codes 33..126 and every code 32..255 that occurs in data, and queues its download under
+   font number font_id (100..999) ahead of the next label; download_mode 2 (not 1) also queues
+   STX "XB" CR LF behind it. Then places data in the new font like K_Prn_Text_SoftFont. x, y
+   0..9999, ori 1..4, hor_factor and ver_factor 0..24. Result: 0; LQRX_SOFT_FONT_ARGUMENT
+   (message LQRX_MSG_ARGUMENT) for a value out of range, a null logfont or data, without an open
+   job, or a field record that does not fit; LQRX_SOFT_FONT_BUILD (message LQRX_MSG_SOFT_FONT)
+   when the font cannot be built (nothing is queued); LQRX_SOFT_FONT_JOB_FULL (no message,
+   nothing is queued) when the job already holds LQRX_SOFT_FONT_JOB_LIMIT bytes or more;
+   LQRX_WRITE_TO_BUFFER_MEMORY when memory runs out. Writes no command-log record. */
 LQRX_API int LQRX_CALL K_Make_SoftFont(int x, int y, int ori, int font_id, unsigned int hor_factor,
                                        unsigned int ver_factor, int dpi, const KLogFont* logfont,
                                        const char* data, int download_mode);
 
 /* Places data as a text field in soft font font_id (100..999), which a
    K_Make_SoftFont call has downloaded: rotation ori 1..4, factors 0..24
-   ("0".."9", "A".."O"), column x and row y 0..9999. Result: 0, or 2385
-   (message 101) for a value out of range, a null data, without an open job,
+   ("0".."9", "A".."O"), column x and row y 0..9999. Result: 0, or LQRX_SOFT_FONT_ARGUMENT
+   (message LQRX_MSG_ARGUMENT) for a value out of range, a null data, without an open job,
    or a record that does not fit. Writes no command-log record. */
 LQRX_API int LQRX_CALL K_Prn_Text_SoftFont(int x, int y, int ori, int font_id, unsigned int hor_factor,
                                            unsigned int ver_factor, const char* data);

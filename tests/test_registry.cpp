@@ -1,32 +1,12 @@
-// The numbers of the registry are part of the interface: pin them.
+// The numbers of the registry are part of the interface: pin them. Every
+// status code and message id is pinned at compile time (tests/header); here
+// the limits as the README gives them and the texts of the string table.
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 #include "frame/messages.h"
 
 namespace {
-
-TEST(Registry, StatusCodesKeepTheirNumbers) {
-    struct Row {
-        int code, number;
-    } rows[] = {
-        {LQRX_OK, 0},
-        {LQRX_SHORT_WRITE, 1000},
-        {LQRX_CREATEPRN_SELECTION, 2041},
-        {LQRX_OPEN_NO_FIELD_BUFFER, 2042},
-        {LQRX_OPEN_NO_PORT_LIBRARY, 2043},
-        {LQRX_OPEN_NO_LABEL_HEADER, 2045},
-        {LQRX_INITIAL_SETTING_ARGUMENT, 2221},
-        {LQRX_INITIAL_SETTING_OPEN, 2222},
-        {LQRX_INITIAL_SETTING_MEMORY, 2223},
-        {LQRX_PRINT_OUT_ARGUMENT, 2301},
-        {LQRX_PRNCOMPORT_PC_ARGUMENT, 2601},
-        {LQRX_DEBUG_DIALOG_ARGUMENT, 2685},
-        {LQRX_WRITE_DATA_ARGUMENT, 2740},
-        {LQRX_WRITE_TO_BUFFER_MEMORY, 3070},
-    };
-    for (const Row& row : rows) EXPECT_EQ(row.code, row.number);
-}
 
 TEST(Registry, LimitsKeepTheirNumbers) {
     EXPECT_EQ(LQRX_VERSION_NUMBER, 410);
@@ -72,11 +52,8 @@ TEST(Registry, StringTableHoldsEveryMessageInThreeLanguages) {
         {LQRX_MSG_OS2_BMP, "OS/2 style BMPs Not Supported.", "不支援 OS/2 樣式的 BMP。", "不支持 OS/2 样式的 BMP。"},
         {LQRX_MSG_DC, "The DC object is created failed.", "DC 物件建立失敗。", "DC 对象建立失败。"},
     };
-    int ids[] = {101, 102, 103, 105, 106, 115, 201, 202, 203, 400, 401, 402, 403, 404, 405, 406, 407, 408};
-    ASSERT_EQ(std::size(rows), std::size(ids));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].id);
-        EXPECT_EQ(rows[i].id, ids[i]);
         EXPECT_STREQ(lqrx::MessageText(rows[i].id, lqrx::kEnglish), rows[i].en);
         EXPECT_STREQ(lqrx::MessageText(rows[i].id, lqrx::kTraditionalChinese), rows[i].tw);
         EXPECT_STREQ(lqrx::MessageText(rows[i].id, lqrx::kSimplifiedChinese), rows[i].cn);

@@ -2,26 +2,30 @@
 // resolved by name.
 #pragma once
 
+#include "lqrx_port.h"
+
 namespace lqrx::port {
 
+// The functions of the port library, typed by their declarations in
+// lqrx_port.h, so that the table and the interface cannot differ.
 struct Api {
-    int (*Open)(int, const char*, int, int, int, int, int, int, int, int);
-    void (*Close)();
-    int (*Write)(unsigned short, unsigned int, const unsigned char*, int);
-    int (*Read)(unsigned char*, unsigned int);
-    void (*SetTimeouts)(int, int, int, int, int);
-    void (*ErrorDialogOn)();
-    void (*ErrorDialogOff)();
-    void (*ProcessDialogOn)();
-    void (*ProcessDialogOff)();
-    int (*SetSerial)(int, int, int, int, int, int, int);
-    int (*OpenNumber)(int, int, int, int, int, int, int, int, int);
-    int (*UsbCount)();
-    int (*UsbName)(int, char*, int);
-    int (*UsbPath)(int, char*, int);
-    int (*NetCount)();
-    void (*NetName)(int, char*, int);
-    int (*NetList)(int, char*, int);
+    decltype(&PortOpen) Open;
+    decltype(&PortClose) Close;
+    decltype(&PortWrite) Write;
+    decltype(&PortRead) Read;
+    decltype(&PortSetTimeouts) SetTimeouts;
+    decltype(&PortErrorDialogOn) ErrorDialogOn;
+    decltype(&PortErrorDialogOff) ErrorDialogOff;
+    decltype(&PortProcessDialogOn) ProcessDialogOn;
+    decltype(&PortProcessDialogOff) ProcessDialogOff;
+    decltype(&PortSetSerial) SetSerial;
+    decltype(&PortOpenNumber) OpenNumber;
+    decltype(&PortUsbCount) UsbCount;
+    decltype(&PortUsbName) UsbName;
+    decltype(&PortUsbPath) UsbPath;
+    decltype(&PortNetCount) NetCount;
+    decltype(&PortNetName) NetName;
+    decltype(&PortNetList) NetList;
 };
 
 // The loaded port library, loading it on first use: LQRX_PORT_LIBRARY when

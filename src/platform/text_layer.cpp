@@ -210,8 +210,8 @@ std::unique_ptr<Font> LoadFont(const FaceChoice& choice, double x_ppem, double y
     if (!font->hb_) return nullptr;
 
     const double upem = face->units_per_EM;
-    const double yscale = font->y_ppem26_ / 64.0 / upem;
-    const double xscale = font->x_ppem26_ / 64.0 / upem;
+    const double yscale = static_cast<double>(font->y_ppem26_) / 64.0 / upem;
+    const double xscale = static_cast<double>(font->x_ppem26_) / 64.0 / upem;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     double asc_units = face->ascender;
     double desc_units = -face->descender;
@@ -224,7 +224,7 @@ std::unique_ptr<Font> LoadFont(const FaceChoice& choice, double x_ppem, double y
     m.descent = cell_height > 0 ? cell_height - m.ascent : static_cast<int>(std::lround(desc_units * yscale));
     if (m.descent < 0) m.descent = 0;
     m.height = m.ascent + m.descent;
-    m.em = static_cast<int>(std::lround(font->y_ppem26_ / 64.0));
+    m.em = static_cast<int>(std::lround(static_cast<double>(font->y_ppem26_) / 64.0));
     double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth
                                                                                 : face->max_advance_width / 2.0;
     m.average_width = average_width > 0 ? average_width : static_cast<int>(std::lround(avg_units * xscale));
@@ -331,7 +331,8 @@ Font* FallbackFont(Font& font, char32_t code) {
                 slot->embolden = request->embolden;
                 slot->oblique = request->oblique;
             }
-            chosen = CachedFont(*slot, font.x_ppem26_ / 64.0, font.y_ppem26_ / 64.0, 0, 0, 0);
+            chosen = CachedFont(*slot, static_cast<double>(font.x_ppem26_) / 64.0,
+                                static_cast<double>(font.y_ppem26_) / 64.0, 0, 0, 0);
             if (chosen && FT_Get_Char_Index(chosen->face_, code) == 0) chosen = nullptr;
         }
     }

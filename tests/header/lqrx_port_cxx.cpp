@@ -1,5 +1,6 @@
-// Compiles the public header alone.
+// Compiles the public header alone, and pins its numbers.
 #include "lqrx_port.h"
+#include "lqrx_port_pins.h"
 
 int lqrx_port_header_check_cxx();
 int lqrx_port_header_check_cxx() { return 0; }
