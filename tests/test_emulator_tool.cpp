@@ -141,4 +141,21 @@ TEST_F(EmulatorTool, RefusesWhatItCannotUse) {
     }
 }
 
+TEST_F(EmulatorTool, AListenPortIsANumberAPortCanHold) {
+    // Refused before anything listens, with the usage status: a port the
+    // system would cut to 16 bits, a sign, a service name or nothing.
+    const char* const bad[] = {"127.0.0.1:99999", "127.0.0.1:65536", ":-1", "127.0.0.1:", "127.0.0.1:http",
+                               "[::1]:1x", "99999", "[::1]:123456"};
+    for (const char* where : bad) {
+        SCOPED_TRACE(where);
+        Tool tool({"--out", dir, "--listen", where, "--once"}, dir + "/errors");
+        ASSERT_TRUE(tool.started());
+        EXPECT_EQ(tool.Wait(), 2);
+        EXPECT_EQ(tool.rest(), "");
+        const std::string errors = lqrxtest::ReadFile(dir + "/errors");
+        EXPECT_EQ(errors.rfind("lqrx-render: --listen: the port \"", 0), 0u) << errors;
+        EXPECT_NE(errors.find("\" is not a number from 0 to 65535\n"), std::string::npos) << errors;
+    }
+}
+
 }  // namespace

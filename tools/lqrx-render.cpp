@@ -234,6 +234,13 @@ void SplitHostPort(const std::string& where, std::string& host, std::string& por
     if (host.empty()) host = "127.0.0.1";
 }
 
+// A port number as written: decimal digits only, from 0 to 65535 (no
+// service names, no sign).
+bool ValidPort(const std::string& port) {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    return std::stol(port) <= 65535;
+}
+
 int Listen(const Options& o, Shared& shared) {
     std::string host, port;
     SplitHostPort(o.listen, host, port);
@@ -430,6 +437,9 @@ int main(int argc, char** argv) {
             o.limits.max_memory = Size(value());
         } else if (a == "--listen") {
             o.listen = value();
+            std::string host, port;
+            SplitHostPort(o.listen, host, port);
+            if (!ValidPort(port)) Usage("--listen: the port \"" + port + "\" is not a number from 0 to 65535");
         } else if (a == "--fifo") {
             o.fifo = value();
         } else if (a == "--allow-remote") {
