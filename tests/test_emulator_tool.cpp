@@ -66,7 +66,7 @@ TEST_F(EmulatorTool, StandardInputWithSummaries) {
     tool.Write(stream + "\x02Zz\r\n");
     tool.CloseInput();
     EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
-    EXPECT_EQ(tool.Wait(), 0);
+    EXPECT_EQ(tool.Wait(), lqrxtest::kRenderNotUnderstood);
     EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"),
               "lqrx-render: offset " + std::to_string(stream.size()) + ": system command not understood: Zz\n");
     EXPECT_NE(tool.rest().find("graphic (type Y) at x 10 y 10"), std::string::npos) << tool.rest();
@@ -138,6 +138,86 @@ TEST_F(EmulatorTool, RefusesWhatItCannotUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         EXPECT_EQ(lqrxtest::ExitStatus(c.args), c.status);
+    }
+}
+
+TEST_F(EmulatorTool, TheExitStatusSaysWhetherTheStreamWasUnderstood) {
+    using namespace lqrxtest;
+    const std::string label = Label({"1X1100000000000l00500005"});
+    const std::string picture = Download("LOGO", Pcx(16, 8, [](int x, int y) { return (x + y) % 2 == 0; }));
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {"every byte understood, every label drawn", picture + label + label, {}, kRenderDrawn},
+        {"a system command not understood", label + "\x02Zz\r\n", {}, kRenderNotUnderstood},
+        {"a label line not understood", Label({"Hxx", "1X1100000000000l00500005"}), {}, kRenderNotUnderstood},
+        {"ended inside a label format", label + std::string(1, STX) + "L\r\n1X1100000000000l00500005\r\n", {},
+         kRenderEndedInside},
+        {"ended inside a picture", label + picture.substr(0, picture.size() - 10), {}, kRenderEndedInside},
+        {"not understood and ended inside: the smaller", "\x02Zz\r\n" + label + std::string(1, STX) + "L\r\n", {},
+         kRenderNotUnderstood},
+        {"no bytes", "", {}, kRenderNotDrawn},
+        {"settings but no label", "\x02KW0200\r\n", {}, kRenderNotDrawn},
+        {"copies left out", Label({"1X1100000000000l00500005"}, 3), {"--max-copies", "2"}, kRenderNotDrawn},
+        {"labels left out", label + label, {"--max-labels", "1"}, kRenderNotDrawn},
+        {"a picture that cannot be written", label, {"--out", "/dev/null/out"}, kRenderFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir + "/stream";
+        lqrxtest::WriteFile(file, c.stream);
+        std::vector<std::string> args = {"--out", dir + "/out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(file);
+        Tool tool(args, dir + "/errors");
+        ASSERT_TRUE(tool.started());
+        EXPECT_EQ(tool.Wait(), c.status) << lqrxtest::ReadFile(dir + "/errors");
+        // What was wrong is said on standard error; a clean stream says nothing.
+        EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors").empty(), c.status == kRenderDrawn || c.stream.empty() ||
+                                                                   c.what == std::string("settings but no label"))
+            << lqrxtest::ReadFile(dir + "/errors");
+    }
+}
+
+TEST_F(EmulatorTool, AListenersStatusIsTheWorstOfItsStreams) {
+    using namespace lqrxtest;
+    struct Case {
+        const char* what;
+        std::vector<std::string> streams;  // one connection each
+        bool once;
+        int status;
+    };
+    const std::string label = Label({"1X1100000000000l00500005"});
+    const Case cases[] = {
+        {"one good connection", {label}, true, kRenderDrawn},
+        {"one connection not understood", {label + "\x02Zz\r\n"}, true, kRenderNotUnderstood},
+        {"one empty connection", {""}, true, kRenderNotDrawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tool tool({"--out", dir, "--listen", "0", "--once"}, dir + "/errors");
+        ASSERT_TRUE(tool.started());
+        const std::string banner = tool.Line();
+        ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
+        const int port = std::stoi(banner.substr(banner.rfind(' ') + 1));
+        for (const std::string& stream : c.streams) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(uint16_t(port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            if (!stream.empty()) {
+                ASSERT_EQ(send(fd, stream.data(), stream.size(), 0), ssize_t(stream.size()));
+            }
+            close(fd);
+        }
+        EXPECT_EQ(tool.Wait(), c.status);
     }
 }
 

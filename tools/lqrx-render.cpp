@@ -31,6 +31,19 @@
 
 namespace {
 
+// The exit status. When several hold, the smallest number is given; a
+// listener or FIFO gives the smallest of all the streams it read (without
+// --once, a connection or writer that sent nothing at all is not a stream:
+// a probe of the port says nothing about what was printed).
+enum Exit {
+    kExitDrawn = 0,          // every byte understood, every label drawn
+    kExitFailed = 1,         // the tool could not do its work (open, read, listen, write a picture)
+    kExitUsage = 2,          // the command line was refused
+    kExitNotUnderstood = 3,  // bytes were not understood or not read (a note, a refused stream)
+    kExitEndedInside = 4,    // the stream ended inside a record
+    kExitNotDrawn = 5,       // no label drawn, or labels or copies left out by --max-labels or --max-copies
+};
+
 const char kUsage[] =
     "usage: lqrx-render [options] [FILE | -]\n"
     "       lqrx-render [options] --listen [HOST:]PORT [--allow-remote] [--once]\n"
@@ -67,7 +80,17 @@ const char kUsage[] =
     "  --fifo PATH       read streams from a named pipe, creating it if needed;\n"
     "                    one writer after another\n"
     "  --once            stop after the first connection or writer\n"
-    "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n";
+    "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n"
+    "Exit status (the smallest that holds; a listener or FIFO, the smallest of its\n"
+    "streams):\n"
+    "  0  every byte understood, every label drawn\n"
+    "  1  the tool failed: a file could not be opened, read or written, or the\n"
+    "     address could not be listened on\n"
+    "  2  the command line was refused\n"
+    "  3  bytes were not understood or not read (see the notes on standard error)\n"
+    "  4  the stream ended inside a record\n"
+    "  5  no label was drawn, or labels or copies were left out by --max-labels\n"
+    "     or --max-copies\n";
 
 struct Options {
     std::string out = ".";
@@ -90,7 +113,13 @@ struct Shared {
     std::shared_ptr<lqrxemu::PrinterMemory> memory;
     std::mutex output;
     std::atomic<int> pictures{0};
-    std::atomic<bool> ok{true};
+    // The exit status so far: the smallest non-zero one of what happened.
+    std::atomic<int> status{kExitDrawn};
+    void Merge(int s) {
+        int now = status.load();
+        while (s != kExitDrawn && (now == kExitDrawn || s < now) && !status.compare_exchange_weak(now, s)) {
+        }
+    }
 };
 
 // One stream: its reading of the bytes into the printer's memory, its
@@ -104,7 +133,8 @@ public:
         printer_.Feed(bytes);
         Flush();
     }
-    void Finish() {
+    // Ends the stream, reports its notes and gives its exit status.
+    int Finish() {
         printer_.Finish();
         Flush();
         std::string text;
@@ -119,6 +149,12 @@ public:
             text += "lqrx-render: " + std::to_string(skipped_) + " pictures beyond the " +
                     std::to_string(options_.max_labels) + " of a stream not drawn\n";
         Error(text);
+        const std::size_t other_notes = printer_.notes_made() - (printer_.ended_inside() ? 1 : 0);
+        if (failed_) return kExitFailed;
+        if (printer_.refused() || other_notes > 0) return kExitNotUnderstood;
+        if (printer_.ended_inside()) return kExitEndedInside;
+        if (drawn_ == 0 || skipped_ > 0 || copies_cut_) return kExitNotDrawn;
+        return kExitDrawn;
     }
     // The stream was refused: the rest of it is not read.
     bool refused() const { return printer_.refused(); }
@@ -132,6 +168,7 @@ private:
     void Flush() {
         for (const auto& label : printer_.TakeLabels()) {
             const int copies = std::min(label->quantity, options_.max_copies);
+            if (label->quantity > copies) copies_cut_ = true;
             if (label->quantity > copies)
                 Error("lqrx-render: label at offset " + std::to_string(label->offset) + ": " + std::to_string(copies) +
                       " of " + std::to_string(label->quantity) + " copies drawn\n");
@@ -150,7 +187,7 @@ private:
                 const std::string base = (std::filesystem::path(options_.out) / name).string();
                 if (!lqrxemu::WritePng(r.image, renderer_->options().dpi, base + ".png", r.notes)) {
                     Error("lqrx-render: cannot write " + base + ".png\n");
-                    shared_.ok = false;
+                    failed_ = true;
                     continue;
                 }
                 std::string text = base + ".png\n";
@@ -171,15 +208,20 @@ private:
     lqrxemu::Printer printer_;
     std::unique_ptr<lqrxemu::Renderer> renderer_;
     long drawn_ = 0, skipped_ = 0;
+    bool copies_cut_ = false, failed_ = false;
     std::size_t reported_ = 0;
 };
 
 // Reads a stream to its end (or until it is refused, or sends nothing for
-// idle_ms when that is above 0) into a session of its own.
-bool ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what) {
+// idle_ms when that is above 0) into a session of its own, and merges its
+// exit status into the shared one; a stream of no bytes counts only when
+// `empty_counts`.
+void ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what, bool empty_counts) {
     Session session(shared);
     std::vector<char> buf(65536);
     bool ok = true;
+    std::size_t bytes = 0;
+    int read_error = 0;
     while (!session.refused()) {
         if (idle_ms > 0) {
             pollfd p{fd, POLLIN, 0};
@@ -196,12 +238,19 @@ bool ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what) {
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
+            read_error = errno;
             break;
         }
+        bytes += std::size_t(n);
         session.Feed(std::string_view(buf.data(), std::size_t(n)));
     }
-    session.Finish();
-    return ok;
+    const int status = session.Finish();
+    if (!ok) {
+        session.Error("lqrx-render: cannot read " + what + ": " + std::strerror(read_error) + "\n");
+        shared.Merge(kExitFailed);
+    } else if (bytes > 0 || empty_counts) {
+        shared.Merge(status);
+    }
 }
 
 bool IsLoopback(const sockaddr* addr) {
@@ -251,13 +300,13 @@ int Listen(const Options& o, Shared& shared) {
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
         std::fprintf(stderr, "lqrx-render: cannot resolve %s\n", o.listen.c_str());
-        return 1;
+        return kExitFailed;
     }
     if (!IsLoopback(found->ai_addr) && !o.allow_remote) {
         std::fprintf(stderr, "lqrx-render: %s is not a loopback address; give --allow-remote to listen there\n",
                      host.c_str());
         freeaddrinfo(found);
-        return 1;
+        return kExitFailed;
     }
     const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -266,7 +315,7 @@ int Listen(const Options& o, Shared& shared) {
         std::fprintf(stderr, "lqrx-render: cannot listen on %s: %s\n", o.listen.c_str(), std::strerror(errno));
         freeaddrinfo(found);
         if (fd >= 0) close(fd);
-        return 1;
+        return kExitFailed;
     }
     freeaddrinfo(found);
     sockaddr_storage bound{};
@@ -312,11 +361,14 @@ int Listen(const Options& o, Shared& shared) {
                 changed.wait_for(lock, std::chrono::milliseconds(100));
                 continue;
             }
+            std::lock_guard lock(shared.output);
+            std::fprintf(stderr, "lqrx-render: cannot accept a connection: %s\n", std::strerror(errno));
+            shared.Merge(kExitFailed);
             break;
         }
         short_of = false;
         if (o.once) {
-            ReadAll(conn, shared, idle_ms, "the connection");
+            ReadAll(conn, shared, idle_ms, "the connection", true);
             close(conn);
             break;
         }
@@ -326,7 +378,7 @@ int Listen(const Options& o, Shared& shared) {
         }
         try {
             std::thread([&, conn] {
-                ReadAll(conn, shared, idle_ms, "a connection");
+                ReadAll(conn, shared, idle_ms, "a connection", false);
                 close(conn);
                 std::lock_guard lock(mutex);
                 --active;
@@ -342,7 +394,7 @@ int Listen(const Options& o, Shared& shared) {
     close(fd);
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return active == 0; });
-    return shared.ok ? 0 : 1;
+    return shared.status;
 }
 
 int Fifo(const Options& o, Shared& shared) {
@@ -350,11 +402,11 @@ int Fifo(const Options& o, Shared& shared) {
     if (stat(o.fifo.c_str(), &st) != 0) {
         if (mkfifo(o.fifo.c_str(), 0600) != 0) {
             std::fprintf(stderr, "lqrx-render: cannot make the FIFO %s: %s\n", o.fifo.c_str(), std::strerror(errno));
-            return 1;
+            return kExitFailed;
         }
     } else if (!S_ISFIFO(st.st_mode)) {
         std::fprintf(stderr, "lqrx-render: %s is not a FIFO\n", o.fifo.c_str());
-        return 1;
+        return kExitFailed;
     }
     std::printf("reading from %s\n", o.fifo.c_str());
     std::fflush(stdout);
@@ -363,18 +415,18 @@ int Fifo(const Options& o, Shared& shared) {
         if (fd < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "lqrx-render: cannot open %s: %s\n", o.fifo.c_str(), std::strerror(errno));
-            return 1;
+            return kExitFailed;
         }
-        ReadAll(fd, shared, o.idle_timeout * 1000, "the writer");
+        ReadAll(fd, shared, o.idle_timeout * 1000, "the writer", o.once);
         close(fd);
         if (o.once) break;
     }
-    return shared.ok ? 0 : 1;
+    return shared.status;
 }
 
 [[noreturn]] void Usage(const std::string& message) {
     std::fprintf(stderr, "lqrx-render: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
+    std::exit(kExitUsage);
 }
 
 // A whole number from min to max, all digits, or the usage and exit 2.
@@ -409,7 +461,7 @@ int main(int argc, char** argv) {
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "lqrx-render: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
+                std::exit(kExitUsage);
             }
             return argv[++i];
         };
@@ -419,7 +471,7 @@ int main(int argc, char** argv) {
             o.render.dpi = std::atoi(value().c_str());
             if (o.render.dpi != 203 && o.render.dpi != 300) {
                 std::fprintf(stderr, "lqrx-render: --dpi is 203 or 300\n");
-                return 2;
+                return kExitUsage;
             }
         } else if (a == "--width") {
             o.render.width = std::atoi(value().c_str());
@@ -451,7 +503,7 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             std::fprintf(stderr, "lqrx-render: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
+            return kExitUsage;
         } else {
             o.file = a;
         }
@@ -468,14 +520,10 @@ int main(int argc, char** argv) {
         fd = open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             std::fprintf(stderr, "lqrx-render: cannot open %s: %s\n", o.file.c_str(), std::strerror(errno));
-            return 1;
+            return kExitFailed;
         }
     }
-    const bool read_ok = ReadAll(fd, shared, 0, "the input");
+    ReadAll(fd, shared, 0, "the input", true);
     if (fd != 0) close(fd);
-    if (!read_ok) {
-        std::fprintf(stderr, "lqrx-render: read error\n");
-        return 1;
-    }
-    return shared.ok ? 0 : 1;
+    return shared.status;
 }

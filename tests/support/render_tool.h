@@ -22,6 +22,16 @@ extern char** environ;
 
 namespace lqrxtest {
 
+// lqrx-render's exit status, as its --help and manual page give them.
+enum RenderExit {
+    kRenderDrawn = 0,
+    kRenderFailed = 1,
+    kRenderUsage = 2,
+    kRenderNotUnderstood = 3,
+    kRenderEndedInside = 4,
+    kRenderNotDrawn = 5,
+};
+
 // lqrx-render started with its standard input and output on pipes and its
 // standard error in a file; every wait is bounded, and a program still
 // running at the end is stopped.
