@@ -187,23 +187,34 @@ TEST_F(EmulatorTool, AListenersStatusIsTheWorstOfItsStreams) {
     using namespace lqrxtest;
     struct Case {
         const char* what;
-        std::vector<std::string> streams;  // one connection each
-        bool once;
+        std::vector<std::string> streams;  // one connection each, in turn
+        bool once;                          // else stopped by SIGTERM once the labels are drawn
+        int labels;
         int status;
+        bool last_open = false;  // the last connection is still open when stopped
     };
     const std::string label = Label({"1X1100000000000l00500005"});
+    const std::string cut = std::string(1, STX) + "L\r\n1X1100000000000l00500005\r\n";
     const Case cases[] = {
-        {"one good connection", {label}, true, kRenderDrawn},
-        {"one connection not understood", {label + "\x02Zz\r\n"}, true, kRenderNotUnderstood},
-        {"one empty connection", {""}, true, kRenderNotDrawn},
+        {"--once: one good connection", {label}, true, 1, kRenderDrawn},
+        {"--once: one connection not understood", {label + "\x02Zz\r\n"}, true, 1, kRenderNotUnderstood},
+        {"--once: one empty connection", {""}, true, 0, kRenderNotDrawn},
+        {"good connections and a probe that sends nothing", {label, "", label}, false, 2, kRenderDrawn},
+        {"the worst of them", {label, label + cut, label + "\x02Zz\r\n", label}, false, 4, kRenderNotUnderstood},
+        {"one ended inside a record", {label, label + cut}, false, 2, kRenderEndedInside},
+        {"stopped before any connection", {}, false, 0, kRenderDrawn},
+        {"stopped while a connection is inside a record", {label + cut}, false, 1, kRenderEndedInside, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Tool tool({"--out", dir, "--listen", "0", "--once"}, dir + "/errors");
+        std::vector<std::string> args = {"--out", dir, "--listen", "0"};
+        if (c.once) args.push_back("--once");
+        Tool tool(args, dir + "/errors");
         ASSERT_TRUE(tool.started());
         const std::string banner = tool.Line();
         ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
         const int port = std::stoi(banner.substr(banner.rfind(' ') + 1));
+        int open_fd = -1;
         for (const std::string& stream : c.streams) {
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
             ASSERT_GE(fd, 0);
@@ -215,9 +226,20 @@ TEST_F(EmulatorTool, AListenersStatusIsTheWorstOfItsStreams) {
             if (!stream.empty()) {
                 ASSERT_EQ(send(fd, stream.data(), stream.size(), 0), ssize_t(stream.size()));
             }
-            close(fd);
+            if (c.last_open) {
+                open_fd = fd;
+            } else {
+                close(fd);
+            }
         }
-        EXPECT_EQ(tool.Wait(), c.status);
+        for (int i = 0; i < c.labels; ++i) EXPECT_NE(tool.Line(), "");
+        if (!c.once) {
+            // The labels are drawn; what is left of the connections is
+            // read, and an open one ends where it is.
+            tool.Signal(SIGTERM);
+        }
+        EXPECT_EQ(tool.Wait(), c.status) << lqrxtest::ReadFile(dir + "/errors");
+        if (open_fd >= 0) close(open_fd);
     }
 }
 

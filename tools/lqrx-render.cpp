@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -81,8 +83,9 @@ const char kUsage[] =
     "                    one writer after another\n"
     "  --once            stop after the first connection or writer\n"
     "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n"
+    "SIGINT or SIGTERM stops it: the streams being read end where they are.\n"
     "Exit status (the smallest that holds; a listener or FIFO, the smallest of its\n"
-    "streams):\n"
+    "streams, a connection that sent nothing aside):\n"
     "  0  every byte understood, every label drawn\n"
     "  1  the tool failed: a file could not be opened, read or written, or the\n"
     "     address could not be listened on\n"
@@ -121,6 +124,30 @@ struct Shared {
         }
     }
 };
+
+// SIGINT or SIGTERM asks the tool to stop: the streams being read end
+// where they are (what is left is reported as cut short) and the tool exits
+// with the status of what it read. The pipe wakes the listener's wait.
+std::atomic<bool> g_stop{false};
+int g_stop_pipe[2] = {-1, -1};
+
+extern "C" void OnStop(int) {
+    g_stop = true;
+    if (g_stop_pipe[1] >= 0) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = write(g_stop_pipe[1], &c, 1);
+    }
+}
+
+void CatchStop() {
+    if (pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_stop_pipe[0] = g_stop_pipe[1] = -1;
+    struct sigaction sa{};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked read or open returns EINTR
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
 // One stream: its reading of the bytes into the printer's memory, its
 // pictures drawn outside any lock.
@@ -226,6 +253,7 @@ void ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what, bool 
         if (idle_ms > 0) {
             pollfd p{fd, POLLIN, 0};
             const int ready = poll(&p, 1, idle_ms);
+            if (g_stop) break;
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
                 session.Error("lqrx-render: " + what + " sent nothing for " + std::to_string(idle_ms / 1000) +
@@ -236,6 +264,7 @@ void ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what, bool 
         const ssize_t n = read(fd, buf.data(), buf.size());
         if (n == 0) break;
         if (n < 0) {
+            if (errno == EINTR && g_stop) break;
             if (errno == EINTR) continue;
             ok = false;
             read_error = errno;
@@ -341,11 +370,21 @@ int Listen(const Options& o, Shared& shared) {
     int active = 0;
     const int idle_ms = o.idle_timeout * 1000;
     bool short_of = false;  // the last accept found no descriptor or memory
-    while (true) {
+    std::set<int> serving;  // the connections being read, under `mutex`
+    while (!g_stop) {
         {
+            // A request to stop comes from a signal, which cannot notify.
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return active < o.max_connections; });
+            while (!changed.wait_for(lock, std::chrono::milliseconds(100),
+                                     [&] { return active < o.max_connections || g_stop; })) {
+            }
         }
+        if (g_stop) break;
+        // Waits for a connection or for the request to stop.
+        pollfd p[2] = {{fd, POLLIN, 0}, {g_stop_pipe[0], POLLIN, 0}};
+        if (poll(p, g_stop_pipe[0] >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        if (g_stop) break;
+        if (!(p[0].revents & POLLIN)) continue;
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -375,24 +414,30 @@ int Listen(const Options& o, Shared& shared) {
         {
             std::lock_guard lock(mutex);
             ++active;
+            serving.insert(conn);
         }
         try {
             std::thread([&, conn] {
                 ReadAll(conn, shared, idle_ms, "a connection", false);
-                close(conn);
                 std::lock_guard lock(mutex);
+                serving.erase(conn);
+                close(conn);
                 --active;
                 changed.notify_all();
             }).detach();
         } catch (const std::system_error& e) {
             std::fprintf(stderr, "lqrx-render: cannot serve a connection: %s\n", e.what());
-            close(conn);
             std::lock_guard lock(mutex);
+            serving.erase(conn);
+            close(conn);
             --active;
         }
     }
     close(fd);
     std::unique_lock lock(mutex);
+    // Asked to stop: the connections being read end where they are.
+    if (g_stop)
+        for (const int conn : serving) shutdown(conn, SHUT_RDWR);
     changed.wait(lock, [&] { return active == 0; });
     return shared.status;
 }
@@ -411,6 +456,7 @@ int Fifo(const Options& o, Shared& shared) {
     std::printf("reading from %s\n", o.fifo.c_str());
     std::fflush(stdout);
     while (true) {
+        if (g_stop) break;
         const int fd = open(o.fifo.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
@@ -419,7 +465,7 @@ int Fifo(const Options& o, Shared& shared) {
         }
         ReadAll(fd, shared, o.idle_timeout * 1000, "the writer", o.once);
         close(fd);
-        if (o.once) break;
+        if (o.once || g_stop) break;
     }
     return shared.status;
 }
@@ -513,6 +559,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     Shared shared(o);
+    CatchStop();
     if (!o.listen.empty()) return Listen(o, shared);
     if (!o.fifo.empty()) return Fifo(o, shared);
     int fd = 0;

@@ -105,6 +105,10 @@ public:
         }
         return status_;
     }
+    // Sends it a signal (SIGTERM asks it to stop).
+    void Signal(int signal) {
+        if (pid_ > 0 && status_ < 0) kill(pid_, signal);
+    }
     const std::string& rest() const { return out_; }
     bool started() const { return pid_ > 0; }
 
