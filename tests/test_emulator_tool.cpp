@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../tools/render_options.h"
 #include "emulator_streams.h"
 #include "fixture.h"
 #include "render_tool.h"
@@ -133,6 +134,10 @@ TEST_F(EmulatorTool, RefusesWhatItCannotUse) {
         {{"--dpi", "150"}, 2},
         {{"--frobnicate"}, 2},
         {{"--out"}, 2},
+        {{"--width", "wide"}, 2},
+        {{"--width", "0"}, 2},
+        {{"--max-copies", "0"}, 2},
+        {{"--dpi", "300dpi"}, 2},
         {{"/nonexistent/stream"}, 1},
     };
     for (const Case& c : cases) {
@@ -241,6 +246,52 @@ TEST_F(EmulatorTool, AListenersStatusIsTheWorstOfItsStreams) {
         EXPECT_EQ(tool.Wait(), c.status) << lqrxtest::ReadFile(dir + "/errors");
         if (open_fd >= 0) close(open_fd);
     }
+}
+
+TEST_F(EmulatorTool, TheHelpAndTheManualPageNameEveryOptionTheParserTakes) {
+    Tool help({"--help"});
+    ASSERT_TRUE(help.started());
+    EXPECT_EQ(help.Wait(), 0);
+    const std::string usage = help.rest();
+    const std::string manual = lqrxtest::ReadFile(std::string(LQRX_TEST_DATA) + "/../../tools/lqrx-render.1");
+    ASSERT_FALSE(manual.empty());
+    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions) {
+        const std::string name = spec.name;
+        SCOPED_TRACE(name);
+        EXPECT_NE(usage.find("\n  " + name + (spec.value ? " " + std::string(spec.value) : "")), std::string::npos)
+            << usage;
+        std::string roff;  // the name as the manual page writes it
+        for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        const bool entry = manual.find(".TP\n.B " + roff) != std::string::npos ||
+                           manual.find(".TP\n.BI " + roff + " ") != std::string::npos ||
+                           manual.find(".TP\n.BR " + roff + " ") != std::string::npos;
+        EXPECT_TRUE(entry) << "the manual page has no entry for " << roff;
+        // The parser takes it (with a value it accepts) and goes on to the
+        // next option.
+        std::vector<std::string> args = {name};
+        if (spec.value) args.push_back(spec.example);
+        args.push_back("--version");
+        Tool tool(args, dir + "/errors");
+        ASSERT_TRUE(tool.started());
+        EXPECT_EQ(tool.Wait(), 0) << lqrxtest::ReadFile(dir + "/errors");
+        EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"), "");
+    }
+    // The manual page documents every exit status the help gives.
+    for (const char* status : {"0", "1", "2", "3", "4", "5"}) {
+        EXPECT_NE(usage.find("\n  " + std::string(status) + "  "), std::string::npos) << status;
+        EXPECT_NE(manual.find(".B " + std::string(status) + "\n"), std::string::npos) << status;
+    }
+}
+
+TEST_F(EmulatorTool, TheVersionIsTheProjects) {
+    Tool tool({"--version"});
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(tool.Wait(), 0);
+    const std::string out = tool.rest();
+    ASSERT_EQ(out.rfind("lqrx-render ", 0), 0u) << out;
+    int major = -1, minor = -1, patch = -1;
+    EXPECT_EQ(std::sscanf(out.c_str(), "lqrx-render %d.%d.%d\n", &major, &minor, &patch), 3) << out;
+    EXPECT_GE(major, 4);
 }
 
 TEST_F(EmulatorTool, AListenPortIsANumberAPortCanHold) {

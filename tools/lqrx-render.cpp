@@ -30,6 +30,7 @@
 
 #include "emulator/printer.h"
 #include "emulator/render.h"
+#include "render_options.h"
 
 namespace {
 
@@ -46,42 +47,13 @@ enum Exit {
     kExitNotDrawn = 5,       // no label drawn, or labels or copies left out by --max-labels or --max-copies
 };
 
-const char kUsage[] =
+const char kUsageHead[] =
     "usage: lqrx-render [options] [FILE | -]\n"
     "       lqrx-render [options] --listen [HOST:]PORT [--allow-remote] [--once]\n"
     "       lqrx-render [options] --fifo PATH [--once]\n"
-    "Reads an LQRX stream and writes one PNG per printed label.\n"
-    "  --out DIR         where the pictures go (default: the current directory)\n"
-    "  --dpi 203|300     printer resolution (default 203)\n"
-    "  --width DOTS      label width (default four inches)\n"
-    "  --summary         also write a text summary beside each picture and print it\n"
-    "  --max-copies N    pictures per label format at most (default 100)\n"
-    "  --max-labels N    pictures per stream (file, connection or writer) at most\n"
-    "                    (default 1000); the labels beyond are read, not drawn\n"
-    "  --max-memory SIZE memory budget of a stream, in bytes or with K, M or G,\n"
-    "                    from 1M to 1024G (default 256M): the record waited for,\n"
-    "                    a record other than a picture at most 64 MB, the label being\n"
-    "                    read and the labels not yet drawn; a stream past it is\n"
-    "                    refused with a note and the rest of it is not read. The\n"
-    "                    printer's memory (graphics, forms, soft fonts, kept for\n"
-    "                    all streams) holds at most the same; what does not fit\n"
-    "                    is not stored (\"memory full\"). Pictures larger than a\n"
-    "                    third of it, in pixels, are refused and skipped; the\n"
-    "                    field images of one label drawn hold at most as many\n"
-    "                    pixels as it has bytes (and at most 256 M pixels)\n"
-    "  --listen H:P      act as a network printer (raw TCP, like port 9100); the host\n"
-    "                    is 127.0.0.1 when only a port is given, and only loopback\n"
-    "                    addresses are accepted unless --allow-remote is given\n"
-    "                    (port 0 picks a free port and prints it). Connections are\n"
-    "                    served at once, each with its own stream, all of them with\n"
-    "                    the one printer's memory and settings\n"
-    "  --max-connections N  connections served at once (default 512); more wait\n"
-    "                    in the listen queue until one ends\n"
-    "  --idle-timeout S  a connection or FIFO writer that sends nothing for S\n"
-    "                    seconds is closed (default 30; 0: never)\n"
-    "  --fifo PATH       read streams from a named pipe, creating it if needed;\n"
-    "                    one writer after another\n"
-    "  --once            stop after the first connection or writer\n"
+    "Reads an LQRX stream and writes one PNG per printed label.\n";
+
+const char kUsageTail[] =
     "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n"
     "SIGINT or SIGTERM stops it: the streams being read end where they are.\n"
     "Exit status (the smallest that holds; a listener or FIFO, the smallest of its\n"
@@ -94,6 +66,27 @@ const char kUsage[] =
     "  4  the stream ended inside a record\n"
     "  5  no label was drawn, or labels or copies were left out by --max-labels\n"
     "     or --max-copies\n";
+
+// The usage, its options from the one table the parser reads.
+std::string UsageText() {
+    std::string text = kUsageHead;
+    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions) {
+        std::string head = std::string("  ") + spec.name;
+        if (spec.value) head += std::string(" ") + spec.value;
+        head += head.size() < 20 ? std::string(20 - head.size(), ' ') : std::string("\n") + std::string(20, ' ');
+        std::string help = spec.help;
+        for (std::size_t nl = help.find("\n  "); nl != std::string::npos; nl = help.find("\n  ", nl + 1))
+            help.replace(nl, 3, "\n" + std::string(20, ' '));
+        text += head + help + "\n";
+    }
+    return text + kUsageTail;
+}
+
+const lqrxrender::OptionSpec* FindOption(const std::string& name) {
+    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
 
 struct Options {
     std::string out = ".";
@@ -471,7 +464,7 @@ int Fifo(const Options& o, Shared& shared) {
 }
 
 [[noreturn]] void Usage(const std::string& message) {
-    std::fprintf(stderr, "lqrx-render: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "lqrx-render: %s\n%s", message.c_str(), UsageText().c_str());
     std::exit(kExitUsage);
 }
 
@@ -503,55 +496,58 @@ std::size_t Size(const std::string& text) {
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "lqrx-render: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(kExitUsage);
-            }
-            return argv[++i];
-        };
+        const std::string given = argv[i];
+        const std::string a = given == "-h" ? "--help" : given;
+        if (a.size() < 2 || a[0] != '-') {
+            o.file = a;
+            continue;
+        }
+        // Only what the table names is an option.
+        const lqrxrender::OptionSpec* spec = FindOption(a);
+        if (!spec) Usage("unknown option " + given);
+        std::string v;
+        if (spec->value) {
+            if (i + 1 >= argc) Usage(a + " needs a value");
+            v = argv[++i];
+        }
         if (a == "--out") {
-            o.out = value();
+            o.out = v;
         } else if (a == "--dpi") {
-            o.render.dpi = std::atoi(value().c_str());
-            if (o.render.dpi != 203 && o.render.dpi != 300) {
-                std::fprintf(stderr, "lqrx-render: --dpi is 203 or 300\n");
-                return kExitUsage;
-            }
+            if (v != "203" && v != "300") Usage("--dpi is 203 or 300");
+            o.render.dpi = std::stoi(v);
         } else if (a == "--width") {
-            o.render.width = std::atoi(value().c_str());
+            o.render.width = int(Count(a, v, 1, 16384));
         } else if (a == "--summary") {
             o.summary = true;
         } else if (a == "--max-copies") {
-            o.max_copies = std::max(1, std::atoi(value().c_str()));
+            o.max_copies = int(Count(a, v, 1, 1000000));
         } else if (a == "--max-labels") {
-            o.max_labels = Count(a, value(), 0);
+            o.max_labels = Count(a, v, 0);
         } else if (a == "--max-connections") {
-            o.max_connections = int(Count(a, value(), 1, 4096));
+            o.max_connections = int(Count(a, v, 1, 4096));
         } else if (a == "--idle-timeout") {
-            o.idle_timeout = int(Count(a, value(), 0, 86400));
+            o.idle_timeout = int(Count(a, v, 0, 86400));
         } else if (a == "--max-memory") {
-            o.limits.max_memory = Size(value());
+            o.limits.max_memory = Size(v);
         } else if (a == "--listen") {
-            o.listen = value();
+            o.listen = v;
             std::string host, port;
             SplitHostPort(o.listen, host, port);
             if (!ValidPort(port)) Usage("--listen: the port \"" + port + "\" is not a number from 0 to 65535");
         } else if (a == "--fifo") {
-            o.fifo = value();
+            o.fifo = v;
         } else if (a == "--allow-remote") {
             o.allow_remote = true;
         } else if (a == "--once") {
             o.once = true;
-        } else if (a == "--help" || a == "-h") {
-            std::printf("%s", kUsage);
-            return 0;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            std::fprintf(stderr, "lqrx-render: unknown option %s\n%s", a.c_str(), kUsage);
-            return kExitUsage;
+        } else if (a == "--version") {
+            std::printf("lqrx-render %s\n", LQRX_RENDER_VERSION);
+            return kExitDrawn;
+        } else if (a == "--help") {
+            std::printf("%s", UsageText().c_str());
+            return kExitDrawn;
         } else {
-            o.file = a;
+            Usage("unknown option " + given);
         }
     }
     // Drawing a label counts against the same budget.
