@@ -120,20 +120,15 @@ struct Shared {
 
 // SIGINT or SIGTERM asks the tool to stop: the streams being read end
 // where they are (what is left is reported as cut short) and the tool exits
-// with the status of what it read. The pipe wakes the listener's wait.
+// with the status of what it read. The listener looks at the flag between
+// waits of kStopCheckMs (no descriptor is spent on waking it: a listener
+// short of descriptors needs every one).
 std::atomic<bool> g_stop{false};
-int g_stop_pipe[2] = {-1, -1};
+constexpr int kStopCheckMs = 100;
 
-extern "C" void OnStop(int) {
-    g_stop = true;
-    if (g_stop_pipe[1] >= 0) {
-        const char c = 0;
-        [[maybe_unused]] const ssize_t n = write(g_stop_pipe[1], &c, 1);
-    }
-}
+extern "C" void OnStop(int) { g_stop = true; }
 
 void CatchStop() {
-    if (pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_stop_pipe[0] = g_stop_pipe[1] = -1;
     struct sigaction sa{};
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
@@ -368,16 +363,16 @@ int Listen(const Options& o, Shared& shared) {
         {
             // A request to stop comes from a signal, which cannot notify.
             std::unique_lock lock(mutex);
-            while (!changed.wait_for(lock, std::chrono::milliseconds(100),
+            while (!changed.wait_for(lock, std::chrono::milliseconds(kStopCheckMs),
                                      [&] { return active < o.max_connections || g_stop; })) {
             }
         }
         if (g_stop) break;
         // Waits for a connection or for the request to stop.
-        pollfd p[2] = {{fd, POLLIN, 0}, {g_stop_pipe[0], POLLIN, 0}};
-        if (poll(p, g_stop_pipe[0] >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kStopCheckMs) < 0 && errno != EINTR) break;
         if (g_stop) break;
-        if (!(p[0].revents & POLLIN)) continue;
+        if (!(p.revents & POLLIN)) continue;
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
