@@ -241,7 +241,10 @@ void ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what, bool 
         if (idle_ms > 0) {
             pollfd p{fd, POLLIN, 0};
             const int ready = poll(&p, 1, idle_ms);
-            if (g_stop) break;
+            // Asked to stop: a wait the signal broke ends the stream; what
+            // has arrived is still read (a listener shuts its connections
+            // down, so their reads end after it).
+            if (ready < 0 && errno == EINTR && g_stop) break;
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
                 session.Error("lqrx-render: " + what + " sent nothing for " + std::to_string(idle_ms / 1000) +
