@@ -416,6 +416,95 @@ TEST(EmulatorRender, HumanReadableLineOnlyForUpperCaseTypes) {
     EXPECT_EQ(Picture(lower.image, 0, 50, 200, 30).find('#'), std::string::npos);
 }
 
+// The human-readable line under a barcode: where its characters are.
+struct ReadableLine {
+    int bars_left = 0, bars_right = -1;  // of the ink above the line
+    int left = 0, right = -1, top = 0, bottom = -1;
+    std::vector<int> glyph_widths;       // of the runs of inked columns, left to right
+};
+
+// Finds the line as the ink below the last empty row under the bars.
+ReadableLine FindReadableLine(const Bitmap& image) {
+    const Box ink = InkBox(image);
+    ReadableLine line;
+    auto empty_row = [&](int y) {
+        for (int x = ink.x; x < ink.x + ink.w; ++x)
+            if (image.at(x, y)) return false;
+        return true;
+    };
+    int gap = ink.y + ink.h - 1;
+    while (gap > ink.y && !empty_row(gap)) --gap;
+    if (gap <= ink.y) return line;
+    line.top = gap + 1;
+    line.bottom = ink.y + ink.h - 1;
+    line.bars_left = image.width;
+    line.left = image.width;
+    bool in_glyph = false;
+    for (int x = 0; x < image.width; ++x) {
+        bool bar = false, text = false;
+        for (int y = ink.y; y < gap; ++y) bar = bar || image.at(x, y);
+        for (int y = line.top; y <= line.bottom; ++y) text = text || image.at(x, y);
+        if (bar) line.bars_left = std::min(line.bars_left, x), line.bars_right = x;
+        if (text) {
+            line.left = std::min(line.left, x);
+            line.right = x;
+            if (!in_glyph) line.glyph_widths.push_back(0);
+            ++line.glyph_widths.back();
+        }
+        in_glyph = text;
+    }
+    return line;
+}
+
+TEST(EmulatorRender, TheHumanReadableLineShowsEveryCharacterAtEveryNarrowWidth) {
+    struct Case {
+        char type;
+        const char* data;
+        int characters;  // of zint's human-readable text, spaces aside; 0: not counted
+    };
+    const Case cases[] = {
+        {'A', "CODE39", 8},  // with its start and stop characters
+        {'B', "01234567890", 12},
+        {'C', "012345", 8},
+        {'D', "123456", 6},
+        {'E', "Code128", 7},
+        {'F', "012345678901", 13},
+        {'G', "1234567", 8},
+        {'H', "A123", 8},
+        {'I', "A40156B", 7},
+        {'J', "12345", 6},
+        {'K', "123456", 6},
+        {'L', "12345", 6},
+        {'M', "12", 2},
+        {'N', "12345", 5},
+        {'O', "CODE93", 6},
+        {'Q', "0012345678901234567", 0},  // its parentheses may touch their digits
+        {'T', "TELEPEN", 7},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [narrow, dpi] : {std::pair{1, 203}, {2, 203}, {3, 203}, {1, 300}, {2, 300}, {3, 300}}) {
+            const std::string record = std::string("1") + c.type + char('0' + 2 * narrow) + char('0' + narrow) +
+                                       "050" + "0020" + "0020" + c.data;
+            SCOPED_TRACE(record + " at " + std::to_string(dpi) + " dpi");
+            RenderOptions options;
+            options.dpi = dpi;
+            const RenderedLabel r = DrawOne(Label({record}), options);
+            const ReadableLine line = FindReadableLine(r.image);
+            ASSERT_FALSE(line.glyph_widths.empty()) << Joined(r.notes);
+            // Every character drawn, none cut at the symbol's edge: the
+            // line lies under the bars, and its glyphs can be counted.
+            if (c.characters) {
+                EXPECT_EQ(int(line.glyph_widths.size()), c.characters);
+            }
+            EXPECT_GE(line.left, line.bars_left);
+            EXPECT_LE(line.right, line.bars_right);
+            EXPECT_GE(line.bottom - line.top + 1, 9);  // digits at least half the line's 18 dots
+            const int widest = *std::max_element(line.glyph_widths.begin(), line.glyph_widths.end());
+            EXPECT_GE(line.glyph_widths.back() * 3, widest) << "the last character cut";
+        }
+    }
+}
+
 TEST(EmulatorRender, WhatCannotBeDrawnIsALabelledPlaceholder) {
     const char* records[] = {
         "1B3110000200020ABCDEFGHIJK",           // UPC-A of letters

@@ -106,6 +106,7 @@ TEST_F(EmulatorServer, WhatAStreamMakesThePrinterHoldStaysBounded) {
         const char* what;
         std::string stream;
         long limit_kb;
+        int status;
     };
     // Escapes not understood: two notes each.
     std::string escapes;
@@ -124,17 +125,17 @@ TEST_F(EmulatorServer, WhatAStreamMakesThePrinterHoldStaysBounded) {
         sizes += Label(lines);
     }
     const Case cases[] = {
-        {"notes", escapes, 100 << 10},
-        {"form recalls", recalls, 100 << 10},
-        {"soft font held by labels", FontInTurnWithLabels(), 150 << 10},
-        {"glyph cache", sizes, 400 << 10},
+        {"notes", escapes, 100 << 10, lqrxtest::kRenderNotUnderstood},
+        {"form recalls", recalls, 100 << 10, lqrxtest::kRenderNotUnderstood},
+        {"soft font held by labels", FontInTurnWithLabels(), 150 << 10, lqrxtest::kRenderDrawn},
+        {"glyph cache", sizes, 400 << 10, lqrxtest::kRenderDrawn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = dir + "/stream";
         lqrxtest::WriteFile(file, c.stream);
         const auto run = lqrxtest::RunBounded({"--out", dir, "-"}, file, dir + "/errors", 30, c.limit_kb);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(run.stopped_for_memory);
         EXPECT_LT(run.max_rss_kb, c.limit_kb);
         EXPECT_LT(std::filesystem::file_size(dir + "/errors"), 200u << 10);
@@ -146,7 +147,7 @@ TEST_F(EmulatorServer, PicturesAStreamDrawsAreBounded) {
     lqrxtest::WriteFile(file, Label({"1X1100000000000l00500005"}, 50) + Label({"1X1100000000000l00500005"}, 50));
     Tool tool({"--out", dir, "--max-labels", "3", file}, dir + "/errors");
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(tool.Line(), dir + "/label-000" + std::to_string(i) + ".png");
-    EXPECT_EQ(tool.Wait(), 0);
+    EXPECT_EQ(tool.Wait(), lqrxtest::kRenderNotDrawn);
     EXPECT_FALSE(std::filesystem::exists(dir + "/label-0004.png"));
     EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"), "lqrx-render: 97 pictures beyond the 3 of a stream not drawn\n");
     // A stream past its memory budget is refused; the budget is the option's.
@@ -155,7 +156,7 @@ TEST_F(EmulatorServer, PicturesAStreamDrawsAreBounded) {
                                  Label({"1X1100000000000l00500005"}));
     Tool refused({"--out", dir + "/refused", "--max-memory", "1M", big}, dir + "/errors");
     EXPECT_EQ(refused.Line(), dir + "/refused/label-0001.png");
-    EXPECT_EQ(refused.Wait(), 0);
+    EXPECT_EQ(refused.Wait(), lqrxtest::kRenderNotUnderstood);
     EXPECT_FALSE(std::filesystem::exists(dir + "/refused/label-0002.png"));
     EXPECT_NE(lqrxtest::ReadFile(dir + "/errors").find("more than its memory budget of 1048576: the rest of it is not read"),
               std::string::npos)
@@ -288,7 +289,7 @@ TEST_F(EmulatorServer, AFifoWriterHasTheSameLimits) {
     ASSERT_EQ(write(fd, stream.data(), stream.size()), ssize_t(stream.size()));
     close(fd);
     EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
-    EXPECT_EQ(tool.Wait(), 0);
+    EXPECT_EQ(tool.Wait(), lqrxtest::kRenderNotDrawn);
     EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"), "lqrx-render: 1 pictures beyond the 1 of a stream not drawn\n");
 }
 
@@ -308,13 +309,14 @@ TEST_F(EmulatorServer, LimitOptionsTakeWholeNumbers) {
         {{"--max-labels", "many"}, 2},
         {{"--max-connections", "0"}, 2},
         {{"--idle-timeout", "1.5"}, 2},
-        // Plain bytes and every multiple, up to the bounds.
-        {{"--max-memory", "1048576"}, 0},
-        {{"--max-memory", "268435456"}, 0},
-        {{"--max-memory", "1099511627776"}, 0},
-        {{"--max-memory", "1024K"}, 0},
-        {{"--max-memory", "256m"}, 0},
-        {{"--max-memory", "1024G"}, 0},
+        // Plain bytes and every multiple, up to the bounds (the empty
+        // stream then read draws no label).
+        {{"--max-memory", "1048576"}, lqrxtest::kRenderNotDrawn},
+        {{"--max-memory", "268435456"}, lqrxtest::kRenderNotDrawn},
+        {{"--max-memory", "1099511627776"}, lqrxtest::kRenderNotDrawn},
+        {{"--max-memory", "1024K"}, lqrxtest::kRenderNotDrawn},
+        {{"--max-memory", "256m"}, lqrxtest::kRenderNotDrawn},
+        {{"--max-memory", "1024G"}, lqrxtest::kRenderNotDrawn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,46 +30,63 @@
 
 #include "emulator/printer.h"
 #include "emulator/render.h"
+#include "render_options.h"
 
 namespace {
 
-const char kUsage[] =
+// The exit status. When several hold, the smallest number is given; a
+// listener or FIFO gives the smallest of all the streams it read (without
+// --once, a connection or writer that sent nothing at all is not a stream:
+// a probe of the port says nothing about what was printed).
+enum Exit {
+    kExitDrawn = 0,          // every byte understood, every label drawn
+    kExitFailed = 1,         // the tool could not do its work (open, read, listen, write a picture)
+    kExitUsage = 2,          // the command line was refused
+    kExitNotUnderstood = 3,  // bytes were not understood or not read (a note, a refused stream)
+    kExitEndedInside = 4,    // the stream ended inside a record
+    kExitNotDrawn = 5,       // no label drawn, or labels or copies left out by --max-labels or --max-copies
+};
+
+const char kUsageHead[] =
     "usage: lqrx-render [options] [FILE | -]\n"
     "       lqrx-render [options] --listen [HOST:]PORT [--allow-remote] [--once]\n"
     "       lqrx-render [options] --fifo PATH [--once]\n"
-    "Reads an LQRX stream and writes one PNG per printed label.\n"
-    "  --out DIR         where the pictures go (default: the current directory)\n"
-    "  --dpi 203|300     printer resolution (default 203)\n"
-    "  --width DOTS      label width (default four inches)\n"
-    "  --summary         also write a text summary beside each picture and print it\n"
-    "  --max-copies N    pictures per label format at most (default 100)\n"
-    "  --max-labels N    pictures per stream (file, connection or writer) at most\n"
-    "                    (default 1000); the labels beyond are read, not drawn\n"
-    "  --max-memory SIZE memory budget of a stream, in bytes or with K, M or G,\n"
-    "                    from 1M to 1024G (default 256M): the record waited for,\n"
-    "                    a record other than a picture at most 64 MB, the label being\n"
-    "                    read and the labels not yet drawn; a stream past it is\n"
-    "                    refused with a note and the rest of it is not read. The\n"
-    "                    printer's memory (graphics, forms, soft fonts, kept for\n"
-    "                    all streams) holds at most the same; what does not fit\n"
-    "                    is not stored (\"memory full\"). Pictures larger than a\n"
-    "                    third of it, in pixels, are refused and skipped; the\n"
-    "                    field images of one label drawn hold at most as many\n"
-    "                    pixels as it has bytes (and at most 256 M pixels)\n"
-    "  --listen H:P      act as a network printer (raw TCP, like port 9100); the host\n"
-    "                    is 127.0.0.1 when only a port is given, and only loopback\n"
-    "                    addresses are accepted unless --allow-remote is given\n"
-    "                    (port 0 picks a free port and prints it). Connections are\n"
-    "                    served at once, each with its own stream, all of them with\n"
-    "                    the one printer's memory and settings\n"
-    "  --max-connections N  connections served at once (default 512); more wait\n"
-    "                    in the listen queue until one ends\n"
-    "  --idle-timeout S  a connection or FIFO writer that sends nothing for S\n"
-    "                    seconds is closed (default 30; 0: never)\n"
-    "  --fifo PATH       read streams from a named pipe, creating it if needed;\n"
-    "                    one writer after another\n"
-    "  --once            stop after the first connection or writer\n"
-    "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n";
+    "Reads an LQRX stream and writes one PNG per printed label.\n";
+
+const char kUsageTail[] =
+    "At most 1000 notes a stream and 100 a label are reported; the others are counted.\n"
+    "SIGINT or SIGTERM stops it: the streams being read end where they are.\n"
+    "Exit status (the smallest that holds; a listener or FIFO, the smallest of its\n"
+    "streams, a connection that sent nothing aside):\n"
+    "  0  every byte understood, every label drawn\n"
+    "  1  the tool failed: a file could not be opened, read or written, or the\n"
+    "     address could not be listened on\n"
+    "  2  the command line was refused\n"
+    "  3  bytes were not understood or not read (see the notes on standard error)\n"
+    "  4  the stream ended inside a record\n"
+    "  5  no label was drawn, or labels or copies were left out by --max-labels\n"
+    "     or --max-copies\n";
+
+// The usage, its options from the one table the parser reads.
+std::string UsageText() {
+    std::string text = kUsageHead;
+    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions) {
+        std::string head = std::string("  ") + spec.name;
+        if (spec.value) head += std::string(" ") + spec.value;
+        head += head.size() < 20 ? std::string(20 - head.size(), ' ') : std::string("\n") + std::string(20, ' ');
+        std::string help = spec.help;
+        for (std::size_t nl = help.find("\n  "); nl != std::string::npos; nl = help.find("\n  ", nl + 1))
+            help.replace(nl, 3, "\n" + std::string(20, ' '));
+        text += head + help + "\n";
+    }
+    return text + kUsageTail;
+}
+
+const lqrxrender::OptionSpec* FindOption(const std::string& name) {
+    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
 
 struct Options {
     std::string out = ".";
@@ -90,8 +109,33 @@ struct Shared {
     std::shared_ptr<lqrxemu::PrinterMemory> memory;
     std::mutex output;
     std::atomic<int> pictures{0};
-    std::atomic<bool> ok{true};
+    // The exit status so far: the smallest non-zero one of what happened.
+    std::atomic<int> status{kExitDrawn};
+    void Merge(int s) {
+        int now = status.load();
+        while (s != kExitDrawn && (now == kExitDrawn || s < now) && !status.compare_exchange_weak(now, s)) {
+        }
+    }
 };
+
+// SIGINT or SIGTERM asks the tool to stop: the streams being read end
+// where they are (what is left is reported as cut short) and the tool exits
+// with the status of what it read. The listener looks at the flag between
+// waits of kStopCheckMs (no descriptor is spent on waking it: a listener
+// short of descriptors needs every one).
+std::atomic<bool> g_stop{false};
+constexpr int kStopCheckMs = 100;
+
+extern "C" void OnStop(int) { g_stop = true; }
+
+void CatchStop() {
+    struct sigaction sa{};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked read or open returns EINTR
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
 // One stream: its reading of the bytes into the printer's memory, its
 // pictures drawn outside any lock.
@@ -104,7 +148,8 @@ public:
         printer_.Feed(bytes);
         Flush();
     }
-    void Finish() {
+    // Ends the stream, reports its notes and gives its exit status.
+    int Finish() {
         printer_.Finish();
         Flush();
         std::string text;
@@ -119,6 +164,12 @@ public:
             text += "lqrx-render: " + std::to_string(skipped_) + " pictures beyond the " +
                     std::to_string(options_.max_labels) + " of a stream not drawn\n";
         Error(text);
+        const std::size_t other_notes = printer_.notes_made() - (printer_.ended_inside() ? 1 : 0);
+        if (failed_) return kExitFailed;
+        if (printer_.refused() || other_notes > 0) return kExitNotUnderstood;
+        if (printer_.ended_inside()) return kExitEndedInside;
+        if (drawn_ == 0 || skipped_ > 0 || copies_cut_) return kExitNotDrawn;
+        return kExitDrawn;
     }
     // The stream was refused: the rest of it is not read.
     bool refused() const { return printer_.refused(); }
@@ -132,6 +183,7 @@ private:
     void Flush() {
         for (const auto& label : printer_.TakeLabels()) {
             const int copies = std::min(label->quantity, options_.max_copies);
+            if (label->quantity > copies) copies_cut_ = true;
             if (label->quantity > copies)
                 Error("lqrx-render: label at offset " + std::to_string(label->offset) + ": " + std::to_string(copies) +
                       " of " + std::to_string(label->quantity) + " copies drawn\n");
@@ -150,7 +202,7 @@ private:
                 const std::string base = (std::filesystem::path(options_.out) / name).string();
                 if (!lqrxemu::WritePng(r.image, renderer_->options().dpi, base + ".png", r.notes)) {
                     Error("lqrx-render: cannot write " + base + ".png\n");
-                    shared_.ok = false;
+                    failed_ = true;
                     continue;
                 }
                 std::string text = base + ".png\n";
@@ -171,19 +223,28 @@ private:
     lqrxemu::Printer printer_;
     std::unique_ptr<lqrxemu::Renderer> renderer_;
     long drawn_ = 0, skipped_ = 0;
+    bool copies_cut_ = false, failed_ = false;
     std::size_t reported_ = 0;
 };
 
 // Reads a stream to its end (or until it is refused, or sends nothing for
-// idle_ms when that is above 0) into a session of its own.
-bool ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what) {
+// idle_ms when that is above 0) into a session of its own, and merges its
+// exit status into the shared one; a stream of no bytes counts only when
+// `empty_counts`.
+void ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what, bool empty_counts) {
     Session session(shared);
     std::vector<char> buf(65536);
     bool ok = true;
+    std::size_t bytes = 0;
+    int read_error = 0;
     while (!session.refused()) {
         if (idle_ms > 0) {
             pollfd p{fd, POLLIN, 0};
             const int ready = poll(&p, 1, idle_ms);
+            // Asked to stop: a wait the signal broke ends the stream; what
+            // has arrived is still read (a listener shuts its connections
+            // down, so their reads end after it).
+            if (ready < 0 && errno == EINTR && g_stop) break;
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
                 session.Error("lqrx-render: " + what + " sent nothing for " + std::to_string(idle_ms / 1000) +
@@ -194,14 +255,22 @@ bool ReadAll(int fd, Shared& shared, int idle_ms, const std::string& what) {
         const ssize_t n = read(fd, buf.data(), buf.size());
         if (n == 0) break;
         if (n < 0) {
+            if (errno == EINTR && g_stop) break;
             if (errno == EINTR) continue;
             ok = false;
+            read_error = errno;
             break;
         }
+        bytes += std::size_t(n);
         session.Feed(std::string_view(buf.data(), std::size_t(n)));
     }
-    session.Finish();
-    return ok;
+    const int status = session.Finish();
+    if (!ok) {
+        session.Error("lqrx-render: cannot read " + what + ": " + std::strerror(read_error) + "\n");
+        shared.Merge(kExitFailed);
+    } else if (bytes > 0 || empty_counts) {
+        shared.Merge(status);
+    }
 }
 
 bool IsLoopback(const sockaddr* addr) {
@@ -234,6 +303,13 @@ void SplitHostPort(const std::string& where, std::string& host, std::string& por
     if (host.empty()) host = "127.0.0.1";
 }
 
+// A port number as written: decimal digits only, from 0 to 65535 (no
+// service names, no sign).
+bool ValidPort(const std::string& port) {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    return std::stol(port) <= 65535;
+}
+
 int Listen(const Options& o, Shared& shared) {
     std::string host, port;
     SplitHostPort(o.listen, host, port);
@@ -244,13 +320,13 @@ int Listen(const Options& o, Shared& shared) {
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
         std::fprintf(stderr, "lqrx-render: cannot resolve %s\n", o.listen.c_str());
-        return 1;
+        return kExitFailed;
     }
     if (!IsLoopback(found->ai_addr) && !o.allow_remote) {
         std::fprintf(stderr, "lqrx-render: %s is not a loopback address; give --allow-remote to listen there\n",
                      host.c_str());
         freeaddrinfo(found);
-        return 1;
+        return kExitFailed;
     }
     const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -259,7 +335,7 @@ int Listen(const Options& o, Shared& shared) {
         std::fprintf(stderr, "lqrx-render: cannot listen on %s: %s\n", o.listen.c_str(), std::strerror(errno));
         freeaddrinfo(found);
         if (fd >= 0) close(fd);
-        return 1;
+        return kExitFailed;
     }
     freeaddrinfo(found);
     sockaddr_storage bound{};
@@ -285,11 +361,21 @@ int Listen(const Options& o, Shared& shared) {
     int active = 0;
     const int idle_ms = o.idle_timeout * 1000;
     bool short_of = false;  // the last accept found no descriptor or memory
-    while (true) {
+    std::set<int> serving;  // the connections being read, under `mutex`
+    while (!g_stop) {
         {
+            // A request to stop comes from a signal, which cannot notify.
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return active < o.max_connections; });
+            while (!changed.wait_for(lock, std::chrono::milliseconds(kStopCheckMs),
+                                     [&] { return active < o.max_connections || g_stop; })) {
+            }
         }
+        if (g_stop) break;
+        // Waits for a connection or for the request to stop.
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kStopCheckMs) < 0 && errno != EINTR) break;
+        if (g_stop) break;
+        if (!(p.revents & POLLIN)) continue;
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -305,37 +391,46 @@ int Listen(const Options& o, Shared& shared) {
                 changed.wait_for(lock, std::chrono::milliseconds(100));
                 continue;
             }
+            std::lock_guard lock(shared.output);
+            std::fprintf(stderr, "lqrx-render: cannot accept a connection: %s\n", std::strerror(errno));
+            shared.Merge(kExitFailed);
             break;
         }
         short_of = false;
         if (o.once) {
-            ReadAll(conn, shared, idle_ms, "the connection");
+            ReadAll(conn, shared, idle_ms, "the connection", true);
             close(conn);
             break;
         }
         {
             std::lock_guard lock(mutex);
             ++active;
+            serving.insert(conn);
         }
         try {
             std::thread([&, conn] {
-                ReadAll(conn, shared, idle_ms, "a connection");
-                close(conn);
+                ReadAll(conn, shared, idle_ms, "a connection", false);
                 std::lock_guard lock(mutex);
+                serving.erase(conn);
+                close(conn);
                 --active;
                 changed.notify_all();
             }).detach();
         } catch (const std::system_error& e) {
             std::fprintf(stderr, "lqrx-render: cannot serve a connection: %s\n", e.what());
-            close(conn);
             std::lock_guard lock(mutex);
+            serving.erase(conn);
+            close(conn);
             --active;
         }
     }
     close(fd);
     std::unique_lock lock(mutex);
+    // Asked to stop: the connections being read end where they are.
+    if (g_stop)
+        for (const int conn : serving) shutdown(conn, SHUT_RDWR);
     changed.wait(lock, [&] { return active == 0; });
-    return shared.ok ? 0 : 1;
+    return shared.status;
 }
 
 int Fifo(const Options& o, Shared& shared) {
@@ -343,31 +438,32 @@ int Fifo(const Options& o, Shared& shared) {
     if (stat(o.fifo.c_str(), &st) != 0) {
         if (mkfifo(o.fifo.c_str(), 0600) != 0) {
             std::fprintf(stderr, "lqrx-render: cannot make the FIFO %s: %s\n", o.fifo.c_str(), std::strerror(errno));
-            return 1;
+            return kExitFailed;
         }
     } else if (!S_ISFIFO(st.st_mode)) {
         std::fprintf(stderr, "lqrx-render: %s is not a FIFO\n", o.fifo.c_str());
-        return 1;
+        return kExitFailed;
     }
     std::printf("reading from %s\n", o.fifo.c_str());
     std::fflush(stdout);
     while (true) {
+        if (g_stop) break;
         const int fd = open(o.fifo.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "lqrx-render: cannot open %s: %s\n", o.fifo.c_str(), std::strerror(errno));
-            return 1;
+            return kExitFailed;
         }
-        ReadAll(fd, shared, o.idle_timeout * 1000, "the writer");
+        ReadAll(fd, shared, o.idle_timeout * 1000, "the writer", o.once);
         close(fd);
-        if (o.once) break;
+        if (o.once || g_stop) break;
     }
-    return shared.ok ? 0 : 1;
+    return shared.status;
 }
 
 [[noreturn]] void Usage(const std::string& message) {
-    std::fprintf(stderr, "lqrx-render: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
+    std::fprintf(stderr, "lqrx-render: %s\n%s", message.c_str(), UsageText().c_str());
+    std::exit(kExitUsage);
 }
 
 // A whole number from min to max, all digits, or the usage and exit 2.
@@ -398,52 +494,58 @@ std::size_t Size(const std::string& text) {
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "lqrx-render: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        const std::string given = argv[i];
+        const std::string a = given == "-h" ? "--help" : given;
+        if (a.size() < 2 || a[0] != '-') {
+            o.file = a;
+            continue;
+        }
+        // Only what the table names is an option.
+        const lqrxrender::OptionSpec* spec = FindOption(a);
+        if (!spec) Usage("unknown option " + given);
+        std::string v;
+        if (spec->value) {
+            if (i + 1 >= argc) Usage(a + " needs a value");
+            v = argv[++i];
+        }
         if (a == "--out") {
-            o.out = value();
+            o.out = v;
         } else if (a == "--dpi") {
-            o.render.dpi = std::atoi(value().c_str());
-            if (o.render.dpi != 203 && o.render.dpi != 300) {
-                std::fprintf(stderr, "lqrx-render: --dpi is 203 or 300\n");
-                return 2;
-            }
+            if (v != "203" && v != "300") Usage("--dpi is 203 or 300");
+            o.render.dpi = std::stoi(v);
         } else if (a == "--width") {
-            o.render.width = std::atoi(value().c_str());
+            o.render.width = int(Count(a, v, 1, 16384));
         } else if (a == "--summary") {
             o.summary = true;
         } else if (a == "--max-copies") {
-            o.max_copies = std::max(1, std::atoi(value().c_str()));
+            o.max_copies = int(Count(a, v, 1, 1000000));
         } else if (a == "--max-labels") {
-            o.max_labels = Count(a, value(), 0);
+            o.max_labels = Count(a, v, 0);
         } else if (a == "--max-connections") {
-            o.max_connections = int(Count(a, value(), 1, 4096));
+            o.max_connections = int(Count(a, v, 1, 4096));
         } else if (a == "--idle-timeout") {
-            o.idle_timeout = int(Count(a, value(), 0, 86400));
+            o.idle_timeout = int(Count(a, v, 0, 86400));
         } else if (a == "--max-memory") {
-            o.limits.max_memory = Size(value());
+            o.limits.max_memory = Size(v);
         } else if (a == "--listen") {
-            o.listen = value();
+            o.listen = v;
+            std::string host, port;
+            SplitHostPort(o.listen, host, port);
+            if (!ValidPort(port)) Usage("--listen: the port \"" + port + "\" is not a number from 0 to 65535");
         } else if (a == "--fifo") {
-            o.fifo = value();
+            o.fifo = v;
         } else if (a == "--allow-remote") {
             o.allow_remote = true;
         } else if (a == "--once") {
             o.once = true;
-        } else if (a == "--help" || a == "-h") {
-            std::printf("%s", kUsage);
-            return 0;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            std::fprintf(stderr, "lqrx-render: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
+        } else if (a == "--version") {
+            std::printf("lqrx-render %s\n", LQRX_RENDER_VERSION);
+            return kExitDrawn;
+        } else if (a == "--help") {
+            std::printf("%s", UsageText().c_str());
+            return kExitDrawn;
         } else {
-            o.file = a;
+            Usage("unknown option " + given);
         }
     }
     // Drawing a label counts against the same budget.
@@ -451,6 +553,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     Shared shared(o);
+    CatchStop();
     if (!o.listen.empty()) return Listen(o, shared);
     if (!o.fifo.empty()) return Fifo(o, shared);
     int fd = 0;
@@ -458,14 +561,10 @@ int main(int argc, char** argv) {
         fd = open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             std::fprintf(stderr, "lqrx-render: cannot open %s: %s\n", o.file.c_str(), std::strerror(errno));
-            return 1;
+            return kExitFailed;
         }
     }
-    const bool read_ok = ReadAll(fd, shared, 0, "the input");
+    ReadAll(fd, shared, 0, "the input", true);
     if (fd != 0) close(fd);
-    if (!read_ok) {
-        std::fprintf(stderr, "lqrx-render: read error\n");
-        return 1;
-    }
-    return shared.ok ? 0 : 1;
+    return shared.status;
 }

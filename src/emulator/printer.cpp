@@ -223,6 +223,7 @@ void Printer::Finish() {
         }
         Note_(offset, std::string("the stream ends inside ") + what + " (" +
                           std::to_string(base_ + buf_.size() - offset) + " bytes not used)");
+        ended_inside_ = true;
         Abandon();
         pos_ = buf_.size();
     }

@@ -210,6 +210,10 @@ public:
     // Limits::max_notes notes; notes_dropped() counts the others.
     const std::vector<Note>& notes() const { return notes_; }
     std::size_t notes_dropped() const { return notes_dropped_; }
+    // Notes made so far, those kept and those counted.
+    std::size_t notes_made() const { return notes_.size() + notes_dropped_; }
+    // Finish found the stream ended inside a record (one of the notes says so).
+    bool ended_inside() const { return ended_inside_; }
     // The stream went past its memory budget, or sent a record longer
     // than kMaxPending other than a picture: nothing more of it is read.
     bool refused() const { return refused_; }
@@ -278,6 +282,7 @@ private:
     int font_number_ = -1;  // ESC *c#D
     int char_code_ = -1;    // ESC *c#E
     bool refused_ = false;
+    bool ended_inside_ = false;
     std::vector<std::shared_ptr<const LabelFormat>> labels_;
     std::size_t label_bytes_ = 0;  // of the labels not yet taken, roughly
     std::unique_ptr<PendingLabel> pending_;

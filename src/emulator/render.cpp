@@ -325,7 +325,14 @@ struct Renderer::Impl {
         const int text_h = readable ? Scaled(18, options.dpi) : 0;
         const int bear = bearer ? 2 * narrow : 0;
         const int width = std::min(xs[cols], kMaxSide);
-        Bitmap out(width, bars + 2 * bear + (readable ? text_h + 2 : 0));
+        // The human-readable line fits under the bars: its cells are made
+        // narrower for a narrow symbol, down to 5 dots; a line that still
+        // does not fit widens the picture, and is never cut.
+        const std::string text = readable ? reinterpret_cast<const char*>(s->text) : "";
+        int cell = std::max(4, text_h * 6 / 10);
+        if (!text.empty()) cell = std::clamp(width / int(text.size()), std::min(cell, 5), cell);
+        const int picture_width = std::clamp(cell * int(text.size()), width, kMaxSide);
+        Bitmap out(picture_width, bars + 2 * bear + (readable ? text_h + 2 : 0));
         // Row heights in proportion to zint's, the rows sharing the bar height.
         float total = 0;
         int flexible = 0;
@@ -352,9 +359,8 @@ struct Renderer::Impl {
             out.Fill(0, 0, width, bear);
             out.Fill(0, bear + bars, width, bear);
         }
-        if (readable && s->text[0]) {
-            const std::string text(reinterpret_cast<const char*>(s->text));
-            Bitmap t = MonoText(text, std::max(4, text_h * 6 / 10), text_h);
+        if (!text.empty()) {
+            Bitmap t = MonoText(text, cell, text_h);
             Blit(out, t, std::max(0, (width - t.width) / 2), bars + 2 * bear + 2, Logic::Or);
         }
         return out;

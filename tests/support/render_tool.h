@@ -22,6 +22,16 @@ extern char** environ;
 
 namespace lqrxtest {
 
+// lqrx-render's exit status, as its --help and manual page give them.
+enum RenderExit {
+    kRenderDrawn = 0,
+    kRenderFailed = 1,
+    kRenderUsage = 2,
+    kRenderNotUnderstood = 3,
+    kRenderEndedInside = 4,
+    kRenderNotDrawn = 5,
+};
+
 // lqrx-render started with its standard input and output on pipes and its
 // standard error in a file; every wait is bounded, and a program still
 // running at the end is stopped.
@@ -94,6 +104,10 @@ public:
             else usleep(10000);
         }
         return status_;
+    }
+    // Sends it a signal (SIGTERM asks it to stop).
+    void Signal(int signal) {
+        if (pid_ > 0 && status_ < 0) kill(pid_, signal);
     }
     const std::string& rest() const { return out_; }
     bool started() const { return pid_ > 0; }
