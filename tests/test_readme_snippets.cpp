@@ -64,7 +64,8 @@ TEST(ReadmeSnippets, EveryCSnippetCompilesWarningFreeWithWhatItIncludes) {
         lqrxtest::WriteFile(file, TranslationUnit(s));
         // No include of the snippet's may be missing: nothing is included
         // for it, and an undeclared function is an error.
-        const std::string command = "cc -std=c11 -fsyntax-only -Wall -Wextra -Werror -I'" + kSource + "/include' '" +
+        const std::string command = "cc -std=c11 -fsyntax-only -Wall -Wextra -Werror -I'" + kSource + "/include' -I'" +
+                                    LQRX_GENERATED_INCLUDE_DIR + "' '" +
                                     file + "' > '" + file + ".log' 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
