@@ -3,7 +3,7 @@
 // form and writes one field record.
 #include <cstdint>
 
-#include "commands/field_record.h"
+#include "frame/field_record.h"
 
 using namespace lqrx;
 
