@@ -88,7 +88,7 @@ int CheckData(const BarcodeType& type, std::string_view data) {
         if (data[0] < 'A' || data[0] > 'D') return kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
         return 0;
     }
-    return AllDigits(data) ? 0 : kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
+    return NoNonDigit(data) ? 0 : kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
 }
 
 }  // namespace
