@@ -5,9 +5,9 @@
 #include <climits>
 #include <string>
 
-#include "commands/field_record.h"
 #include "fixture.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "frame/line.h"
 #include "frame/printing.h"
 #include "symbols/symbols.h"

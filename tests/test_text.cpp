@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "commands/field_record.h"
 #include "fixture.h"
+#include "frame/field_record.h"
 #include "frame/format.h"
 #include "label.h"
 

@@ -3,7 +3,7 @@
 // form and writes one field record.
 #include <cstdint>
 
-#include "commands/field_record.h"
+#include "frame/field_record.h"
 
 using namespace lqrx;
 
@@ -88,7 +88,7 @@ int CheckData(const BarcodeType& type, std::string_view data) {
         if (data[0] < 'A' || data[0] > 'D') return kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
         return 0;
     }
-    return AllDigits(data) ? 0 : kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
+    return NoNonDigit(data) ? 0 : kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // that the printer holds.
 #include "commands/forms.h"
 
-#include "commands/field_record.h"
+#include "frame/field_record.h"
+#include "frame/graphic_records.h"
 #include "frame/printing.h"
 #include "frame/whole_file.h"
-#include "graphics/graphic_records.h"
 
 using namespace lqrx;
 

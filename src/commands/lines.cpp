@@ -1,5 +1,5 @@
 // Horizontal and vertical lines, boxes, and the overlay (logic) mode.
-#include "commands/field_record.h"
+#include "frame/field_record.h"
 
 using namespace lqrx;
 

@@ -4,7 +4,7 @@
 // the process-wide cut record.
 #include <cstring>
 
-#include "commands/field_record.h"
+#include "frame/field_record.h"
 
 using namespace lqrx;
 

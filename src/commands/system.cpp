@@ -2,7 +2,7 @@
 // the clearing of its memory modules. All of them are led by STX and go to
 // the job buffer, except the zero line of K_Set_Syssetting, which belongs to
 // the label header.
-#include "commands/field_record.h"
+#include "frame/field_record.h"
 
 using namespace lqrx;
 

@@ -1,6 +1,6 @@
 // Text in the printer's resident fonts: one field record, optionally counted
 // from label to label or mirrored.
-#include "commands/field_record.h"
+#include "frame/field_record.h"
 
 using namespace lqrx;
 

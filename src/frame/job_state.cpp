@@ -13,35 +13,9 @@ uint64_t LineBufferLease = 0;
 
 namespace {
 JobState g_job;
-int g_fail_allocations = 0;
-int g_allocations_before_failing = 0;
 }  // namespace
 
 JobState& Job() { return g_job; }
-
-bool FailThisAllocation() {
-    if (g_allocations_before_failing > 0) {
-        --g_allocations_before_failing;
-        return false;
-    }
-    if (g_fail_allocations > 0) {
-        --g_fail_allocations;
-        return true;
-    }
-    return false;
-}
-
-void* Allocate(std::size_t size) {
-    if (FailThisAllocation()) return nullptr;
-    return std::malloc(size ? size : 1);
-}
-
-void* Reallocate(void* block, std::size_t size) {
-    if (FailThisAllocation()) return nullptr;
-    return std::realloc(block, size ? size : 1);
-}
-
-void Deallocate(void* block) { std::free(block); }
 
 void GrowBuffer::release() {
     Deallocate(block);
@@ -198,16 +172,10 @@ void ReleaseJob() {
 }
 
 namespace testing {
-void FailAllocations(int count, int after) {
-    g_fail_allocations = count;
-    g_allocations_before_failing = after;
-}
-
 void ResetJobState() {
     ReleaseJob();
     g_job = JobState{};
-    g_fail_allocations = 0;
-    g_allocations_before_failing = 0;
+    FailAllocations(0);
 }
 }  // namespace testing
 

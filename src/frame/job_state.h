@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "lqrx.h"
+#include "platform/allocation.h"
 
 namespace lqrx {
 
@@ -143,15 +144,7 @@ void ReleaseJob();
 void CloseChineseFonts();
 void ReleasePrinterDC();
 
-// Allocation used by the buffers, so that tests can make it fail.
-void* Allocate(std::size_t size);
-// Like realloc: on failure the old block stays as it was.
-void* Reallocate(void* block, std::size_t size);
-void Deallocate(void* block);
-
 namespace testing {
-// After `after` more allocations, the next `count` ones fail (0 turns that off).
-void FailAllocations(int count, int after = 0);
 // Puts every field of the job state back to its load-time value.
 void ResetJobState();
 }  // namespace testing

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "frame/whole_file.h"
 #include "graphics/bmp.h"
-#include "graphics/graphic_records.h"
 #include "graphics/mono.h"
+#include "graphics/place_graphic.h"
 
 namespace lqrx {
 

@@ -1,12 +1,12 @@
 // Diagonal lines and ellipses, drawn on the host into a graphic that is
 // downloaded and placed like any other.
-#include "commands/field_record.h"
 #include "frame/export.h"
-#include "graphics/graphic_records.h"
+#include "frame/field_record.h"
 #include "graphics/one_bit.h"
+#include "graphics/place_graphic.h"
+#include "graphics/reference_device.h"
 #include "platform/raster.h"
 #include "platform/shapes.h"
-#include "text/font_to_graphic.h"
 
 namespace lqrx {
 

@@ -1,6 +1,6 @@
 #include "platform/device_context.h"
 
-#include "frame/job_state.h"
+#include "platform/allocation.h"
 
 namespace lqrx::platform {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/job_state.h"
+#include "platform/allocation.h"
 #include "platform/little_endian.h"
 
 namespace lqrx::raster {

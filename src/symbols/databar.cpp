@@ -4,8 +4,8 @@
 //   [seg(2), type E only] data1 ["|" data2] CR LF
 //
 // DataBar has no field mode.
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "lqrx.h"
 #include "symbols/symbols.h"
 

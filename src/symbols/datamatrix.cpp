@@ -2,8 +2,8 @@
 //
 //   rotation "W1c" hor_mul ver_mul "000" row(y) column(x) "200" "0"
 //   num_rows(3) num_col(3) data CR LF
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "lqrx.h"
 #include "symbols/field_modes.h"
 #include "symbols/symbols.h"

@@ -19,8 +19,8 @@
 
 #include <string_view>
 
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "frame/line.h"
 #include "lqrx.h"
 

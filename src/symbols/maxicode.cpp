@@ -2,11 +2,11 @@
 //
 //   ori "u" "00000" row(y) column(x) primary(5) secondary(4) country(3)
 //   service(3) data CR LF
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "lqrx.h"
-#include "symbols/symbols.h"
 #include "symbols/field_modes.h"
+#include "symbols/symbols.h"
 
 namespace lqrx {
 

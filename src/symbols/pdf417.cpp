@@ -2,11 +2,11 @@
 //
 //   ori "z" width narrow "000" row(y) column(x) normal security aspect(2)
 //   row-count(2) column-count(2) data CR LF
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "lqrx.h"
-#include "symbols/symbols.h"
 #include "symbols/field_modes.h"
+#include "symbols/symbols.h"
 
 namespace lqrx {
 

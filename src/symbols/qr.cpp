@@ -6,8 +6,8 @@
 //
 // Both take their mode letters as they are given (upper case only) and offer
 // no T mode (kQrModelModes, kQrAutoModes).
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "lqrx.h"
 #include "symbols/field_modes.h"
 #include "symbols/symbols.h"

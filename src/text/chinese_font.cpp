@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "commands/field_record.h"
 #include "frame/export.h"
-#include "graphics/graphic_records.h"
+#include "frame/field_record.h"
 #include "graphics/one_bit.h"
+#include "graphics/place_graphic.h"
 #include "platform/platform.h"
 #include "platform/raster.h"
 #include "text/font_to_graphic.h"

@@ -1,19 +1,13 @@
 // Rendering a text in a host font into the graphic that the ScratchBuffer
-// holds afterwards (a PCX image in download form), and the reference device
-// context every host-side surface is made against.
+// holds afterwards (a PCX image in download form), against the reference
+// device (graphics/reference_device.h).
 #pragma once
 
 #include <cstdint>
 
+#include "graphics/reference_device.h"
+
 namespace lqrx {
-
-// 0, 3000 (message 400: no device could be made) or 3002 (PrinterDC is set
-// already, no message). Only called while PrinterDC is null.
-int On_CreatePrinterDC();
-
-// R(v): v rounded up to the next multiple of 8; an empty width (0) gives 8,
-// one white byte column.
-inline int RoundUpToByte(int v) { return v <= 0 ? 8 : (v + 7) & ~7; }
 
 // The surface of a text measured W by H (unturned) under a rotation code,
 // the point its first line is drawn at, and the step from one line to the

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "commands/field_record.h"
 #include "frame/export.h"
+#include "frame/field_record.h"
 #include "text/font_to_graphic.h"
 #include "text/soft_font_face.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "commands/field_record.h"
 #include "frame/export.h"
-#include "graphics/graphic_records.h"
+#include "frame/field_record.h"
+#include "graphics/place_graphic.h"
 #include "text/font_to_graphic.h"
 #include "text/truetype.h"
 #include "text/unicode_input.h"

@@ -1,4 +1,4 @@
-#include "graphics/graphic_records.h"
+#include "graphics/place_graphic.h"
 
 namespace lqrx {
 

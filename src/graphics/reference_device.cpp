@@ -1,7 +1,8 @@
 // The reference device context of the job.
+#include "graphics/reference_device.h"
+
 #include "frame/export.h"
 #include "platform/device_context.h"
-#include "text/font_to_graphic.h"
 
 namespace lqrx {
 

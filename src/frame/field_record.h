@@ -43,7 +43,9 @@ constexpr bool IsRotation(long long value) { return InRange(value, 1, 4); }
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-inline bool AllDigits(std::string_view text) {
+// No character of `text` is other than a decimal digit; the empty text has
+// none, so it passes (a rule that needs a digit checks the length itself).
+inline bool NoNonDigit(std::string_view text) {
     for (char c : text)
         if (!IsDigit(c)) return false;
     return true;

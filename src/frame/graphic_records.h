@@ -1,6 +1,7 @@
 // The records of a stored graphic: the delete record that precedes every
 // download, the download record with its image, and the placement field.
-// Every command that sends or places a graphic goes through these.
+// Every command that sends or places a graphic goes through these
+// (graphics/place_graphic.h sends a download and its placement together).
 #pragma once
 
 #include <cstdint>
@@ -29,14 +30,5 @@ inline Line& PutGraphicDownloadHead(Line& line, char memory, char format, std::s
 inline Line& PutGraphicPlacement(Line& line, int x, int y, std::string_view name) {
     return line.Put("1Y11000").Pad4(y).Pad4(x).Put(name).Crlf();
 }
-
-// Downloads `image` as graphic `name` (delete record, download record and
-// image to the job buffer) and places it at x, y (placement field to the
-// field buffer). Either all of it is appended or nothing: a record that
-// does not fit, or an x or y outside 0..9999, is refused with
-// `argument_code` (message 101); 3070 when the job buffer cannot grow.
-int DownloadAndPlaceGraphic(const Export& ex, int argument_code, int mem_mode, char format,
-                            std::string_view name, const unsigned char* image, uint32_t image_length, int x,
-                            int y);
 
 }  // namespace lqrx

@@ -1,0 +1,3 @@
+// Planted: the virtual printer reads job state.
+#include "frame/state.h"
+#include "emulator/reader.h"

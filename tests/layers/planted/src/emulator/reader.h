@@ -1,0 +1,2 @@
+// Allowed.
+#pragma once

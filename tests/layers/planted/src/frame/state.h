@@ -1,0 +1,3 @@
+// Allowed: the frame includes the platform layer.
+#pragma once
+#include "platform/files.h"

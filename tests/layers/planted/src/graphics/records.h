@@ -1,0 +1,3 @@
+// Planted: graphics reaches up into commands.
+#pragma once
+#include "commands/head.h"

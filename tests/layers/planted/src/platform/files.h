@@ -1,0 +1,3 @@
+// Allowed: a header of its own folder.
+#pragma once
+#include <cstddef>

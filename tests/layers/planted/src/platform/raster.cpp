@@ -1,0 +1,2 @@
+// Planted: the platform layer reaches up into the frame.
+#include "frame/state.h"

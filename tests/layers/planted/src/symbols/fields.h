@@ -1,0 +1,3 @@
+// Allowed: symbols on the frame.
+#pragma once
+#include "frame/state.h"
