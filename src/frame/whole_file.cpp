@@ -1,5 +1,8 @@
 #include "frame/whole_file.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "platform/platform.h"
 
 namespace lqrx {
@@ -11,15 +14,28 @@ int WholeFile::Read(const Export& ex, const char* path, std::size_t limit, int o
     Deallocate(block_);
     block_ = nullptr;
     length_ = 0;
-    switch (platform::ReadWholeFile(path, limit, Allocate, Deallocate, &block_, &length_)) {
+    errno = 0;
+    const platform::ReadResult result = platform::ReadWholeFile(path, limit, Allocate, Deallocate, &block_, &length_);
+    const int error = errno;
+    switch (result) {
         case platform::ReadResult::Ok: return 0;
         case platform::ReadResult::CannotOpen:
-        case platform::ReadResult::NotRegularFile: return ex.Refuse(open_code, LQRX_MSG_FILE_OPEN);
+            return ex.Refuse(open_code, LQRX_MSG_FILE_OPEN, "\"%s\": %s", path, SystemReason(error));
+        case platform::ReadResult::NotRegularFile:
+            return ex.Refuse(open_code, LQRX_MSG_FILE_OPEN, "\"%s\": %s", path, OpenReason(0));
         case platform::ReadResult::TooLarge:
         case platform::ReadResult::NoMemory: break;
     }
-    if (!memory_always) return ex.Refuse(memory_code, LQRX_MSG_MEMORY);
-    ReportAlways(LQRX_MSG_MEMORY, ex.caption());
+    char detail[kMaxDetail + 1];
+    if (result == platform::ReadResult::TooLarge)
+        std::snprintf(detail, sizeof detail, "\"%s\" holds more than %zu bytes", path, limit);
+    else
+        std::snprintf(detail, sizeof detail, "no memory for the %zu bytes of \"%s\"", length_, path);
+    if (!memory_always) {
+        Report(LQRX_MSG_MEMORY, ex.caption(), Icon::Warning, detail);
+        return memory_code;
+    }
+    ReportAlways(LQRX_MSG_MEMORY, ex.caption(), Icon::Warning, detail);
     return memory_code;
 }
 
