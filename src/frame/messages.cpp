@@ -124,10 +124,14 @@ void ComposeDetail(char* out, const char* caption, const char* format, va_list a
         return;
     }
     if (used + static_cast<std::size_t>(n) >= kSize) {
-        // Cut: step back over a partial UTF-8 character.
-        std::size_t end = kSize - 1;
-        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
-        out[end] = '\0';
+        // Cut: drop the last UTF-8 character when its bytes did not all fit.
+        const std::size_t length = kSize - 1;
+        std::size_t start = length;
+        while (start > 0 && (static_cast<unsigned char>(out[start - 1]) & 0xC0) == 0x80) --start;
+        if (start == 0) return;
+        const unsigned char lead = static_cast<unsigned char>(out[start - 1]);
+        const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (start - 1 + need > length) out[start - 1] = '\0';
     }
 }
 
