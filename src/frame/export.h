@@ -4,13 +4,15 @@
 //     constexpr Export kSetDarkness{"K_Set_Darkness()"};
 //     LQRX_API int LQRX_CALL K_Set_Darkness(int heat) {
 //         kSetDarkness.Trace().Int("heat", heat);
-//         if (!InRange(heat, 0, 20)) return kSetDarkness.Refuse(LQRX_SET_DARKNESS_ARGUMENT);
+//         if (!InRange(heat, 0, 20))
+//             return kSetDarkness.RefuseRange(LQRX_SET_DARKNESS_ARGUMENT, "heat", heat, 0, 20);
 //         Line line;
 //         line.Put('H').Pad2(heat).Crlf();
 //         return kSetDarkness.ToHeader(line, LQRX_SET_DARKNESS_ARGUMENT);
 //     }
 //
-// The export checks its arguments under its own rules; a value that slips
+// The export checks its arguments under its own rules and names the one that
+// failed in the message's detail ("heat 21 is above 20"); a value that slips
 // past them and that the line cannot write fails the line, and ToHeader
 // refuses it with the same code.
 #pragma once
