@@ -2,6 +2,8 @@
 // system's reason, reaching the extended sink and the default display.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +40,9 @@ protected:
 TEST_F(MessageDetails, EveryExportFamilyNamesWhatWasWrong) {
     const std::string missing = dir + "/missing.bmp";
     const std::string no_such = "\"" + missing + "\": No such file or directory";
+    const std::string large = dir + "/large.fmt";
+    lqrxtest::WriteFile(large, "");
+    ASSERT_EQ(truncate(large.c_str(), LQRX_MAX_FORM_FILE + 1), 0);
     struct Row {
         bool job;
         std::function<int()> call;
@@ -112,6 +117,11 @@ TEST_F(MessageDetails, EveryExportFamilyNamesWhatWasWrong) {
                   }, LQRX_SOFT_FONT_ARGUMENT, LQRX_MSG_ARGUMENT, "K_Make_SoftFont()", "dpi 100 is not 203 or 300"},
         /* 28 */ {true, [] { return K_Prn_Text_TrueType(1, 1, 20, "Sans", 1, 400, 0, 0, 0, "T1", "x", 3); },
                   LQRX_TRUETYPE_ARGUMENT, LQRX_MSG_ARGUMENT, "On_Text_TrueType()", "K_Prn_Text_TrueType(): mem_mode 3 is above 2"},
+        // A directory in place of a file, a file above its limit (sparse).
+        /* 29 */ {true, [&] { return K_Set_Form(dir.c_str(), "F1", 1); }, LQRX_SET_FORM_OPEN, LQRX_MSG_FILE_OPEN,
+                  "K_Set_Form()", "\"" + dir + "\": not a regular file"},
+        /* 30 */ {true, [&] { return K_Set_Form(large.c_str(), "F1", 1); }, LQRX_SET_FORM_MEMORY, LQRX_MSG_MEMORY,
+                  "K_Set_Form()", "\"" + large + "\" holds more than 16777216 bytes"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];

@@ -135,6 +135,13 @@ void ComposeDetail(char* out, const char* caption, const char* format, va_list a
     }
 }
 
+void FormatDetail(char* out, const char* caption, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ComposeDetail(out, caption, format, args);
+    va_end(args);
+}
+
 void ReportWhy(int id, const char* caption, Icon icon, const char* format, ...) {
     if (!MessagesShown()) return;
     char detail[kMaxDetail + 1];

@@ -47,6 +47,7 @@ inline constexpr int kMaxDetail = 320;
 // Composes a detail into `out` (kMaxDetail + 1 bytes): the export prefix where
 // `caption` is an internal routine's, then the formatted text.
 void ComposeDetail(char* out, const char* caption, const char* format, va_list args);
+void FormatDetail(char* out, const char* caption, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The export the application called last (set by Export::Trace); null before
 // the first one.

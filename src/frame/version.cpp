@@ -26,7 +26,7 @@ LQRX_API int LQRX_CALL K_Set_DebugDialog(int nEnable) {
     kDebugDialog.Trace().Int("nEnable", nEnable);
     if (static_cast<unsigned>(nEnable) > 1) {
         char detail[kMaxDetail + 1];
-        std::snprintf(detail, sizeof detail, "nEnable %d is not 0 or 1", nEnable);
+        FormatDetail(detail, kDebugDialog.caption(), "nEnable %d is not 0 or 1", nEnable);
         ReportAlways(LQRX_MSG_ARGUMENT, kDebugDialog.caption(), Icon::Warning, detail);
         return LQRX_DEBUG_DIALOG_ARGUMENT;
     }

@@ -1,7 +1,6 @@
 #include "frame/whole_file.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -26,15 +25,12 @@ int WholeFile::Read(const Export& ex, const char* path, std::size_t limit, int o
         case platform::ReadResult::TooLarge:
         case platform::ReadResult::NoMemory: break;
     }
+    if (!memory_always && !MessagesShown()) return memory_code;
     char detail[kMaxDetail + 1];
     if (result == platform::ReadResult::TooLarge)
-        std::snprintf(detail, sizeof detail, "\"%s\" holds more than %zu bytes", path, limit);
+        FormatDetail(detail, ex.caption(), "\"%s\" holds more than %zu bytes", path, limit);
     else
-        std::snprintf(detail, sizeof detail, "no memory for the %zu bytes of \"%s\"", length_, path);
-    if (!memory_always) {
-        Report(LQRX_MSG_MEMORY, ex.caption(), Icon::Warning, detail);
-        return memory_code;
-    }
+        FormatDetail(detail, ex.caption(), "no memory to read \"%s\"", path);
     ReportAlways(LQRX_MSG_MEMORY, ex.caption(), Icon::Warning, detail);
     return memory_code;
 }
