@@ -272,7 +272,8 @@ enum LqrxLimit {
     LQRX_MAX_FORM_FILE = 16 << 20,     /* K_Set_Form: bytes of the form file (16 MiB) */
     LQRX_MAX_PIXEL_DATA = 256 << 20,   /* pixel bytes of a BMP picture (256 MiB) */
     /* K_Get_Graphic: bytes of the file, the pixel limit with the largest headers */
-    LQRX_MAX_GRAPHIC_FILE = (256 << 20) + 14 + 40 + 1024
+    LQRX_MAX_GRAPHIC_FILE = (256 << 20) + 14 + 40 + 1024,
+    LQRX_MAX_MESSAGE_DETAIL = 320 /* bytes of a message's detail (K_MessageSinkEx), its NUL not counted */
 };
 
 #ifdef __cplusplus
@@ -300,12 +301,14 @@ typedef void (*K_MessageSink)(int message_id, const char* caption, const char* t
 LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
 
 /* The extended sink: the same message as K_MessageSink plus detail, a UTF-8
-   line (English, at most 320 bytes) saying what was wrong, e.g.
+   line (English, at most LQRX_MAX_MESSAGE_DETAIL bytes; a longer one is cut
+   before a whole character) saying what was wrong, e.g.
    "font 10: fonts are 0..9, 11 and 12" or "\"label.bmp\": No such file or
    directory"; null when the library has nothing to add (the version box, a
    message without a known cause). Where the caption names an internal
    routine ("On_ReadBMPFile()") the detail begins with the export the
-   application called ("K_Prn_Graphic(): ..."). Valid only during the call. */
+   application called ("K_Get_Graphic_ColorBMP(): ..."). Valid only during
+   the call. */
 typedef void (*K_MessageSinkEx)(int message_id, const char* caption, const char* text,
                                 const char* detail, int icon, void* user);
 

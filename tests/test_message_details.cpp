@@ -175,7 +175,7 @@ TEST_F(MessageDetails, ALongDetailIsCutAtACharacter) {
     EXPECT_EQ(K_Set_Form(name.c_str(), "F1", 1), LQRX_SET_FORM_OPEN);
     ASSERT_EQ(detailed.size(), 1u);
     const std::string& d = detailed[0].detail;
-    EXPECT_LE(d.size(), 320u);
+    EXPECT_LE(d.size(), std::size_t{LQRX_MAX_MESSAGE_DETAIL});
     EXPECT_GT(d.size(), 300u);
     EXPECT_EQ(d.front(), '"');
     const unsigned char last = static_cast<unsigned char>(d.back());

@@ -153,7 +153,6 @@ void ReportWhy(int id, const char* caption, Icon icon, const char* format, ...) 
 }
 
 void NoteExport(const char* name) { g_export = name; }
-const char* CurrentExport() { return g_export; }
 
 const char* SystemReason(int error) { return std::strerror(error); }
 const char* OpenReason(int error) { return error ? std::strerror(error) : "not a regular file"; }

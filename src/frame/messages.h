@@ -36,23 +36,22 @@ void ReportAlways(int id, const char* caption, Icon icon = Icon::Warning, const 
 // Report with a printf-style detail, composed only while messages are shown.
 // An internal routine reports under its own caption (one that does not begin
 // with "K_"); the detail then starts with the export the application called
-// last ("K_Prn_Graphic(): ...").
+// last ("K_Get_Graphic_ColorBMP(): ...").
 void ReportWhy(int id, const char* caption, Icon icon, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// The longest detail in bytes; a longer one is cut at a character boundary
-// (a detail is a message, not data).
-inline constexpr int kMaxDetail = 320;
+// The longest detail in bytes; a longer one is cut before a whole UTF-8
+// character (a detail is a message, not data).
+inline constexpr int kMaxDetail = LQRX_MAX_MESSAGE_DETAIL;
 
 // Composes a detail into `out` (kMaxDetail + 1 bytes): the export prefix where
 // `caption` is an internal routine's, then the formatted text.
 void ComposeDetail(char* out, const char* caption, const char* format, va_list args);
 void FormatDetail(char* out, const char* caption, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// The export the application called last (set by Export::Trace); null before
-// the first one.
+// Notes the export the application called (Export::Trace does it; exports
+// that write no trace record call it themselves).
 void NoteExport(const char* name);
-const char* CurrentExport();
 
 // The system's reason for `error` (strerror), for a file detail:
 //     ReportWhy(id, caption, icon, "\"%s\": %s", path, SystemReason(errno));
