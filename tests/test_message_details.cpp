@@ -117,10 +117,16 @@ TEST_F(MessageDetails, EveryExportFamilyNamesWhatWasWrong) {
                   }, LQRX_SOFT_FONT_ARGUMENT, LQRX_MSG_ARGUMENT, "K_Make_SoftFont()", "dpi 100 is not 203 or 300"},
         /* 28 */ {true, [] { return K_Prn_Text_TrueType(1, 1, 20, "Sans", 1, 400, 0, 0, 0, "T1", "x", 3); },
                   LQRX_TRUETYPE_ARGUMENT, LQRX_MSG_ARGUMENT, "On_Text_TrueType()", "K_Prn_Text_TrueType(): mem_mode 3 is above 2"},
+        /* 29 */ {false, [] { return K_Set_Syssetting(1, 9, 0, 0, 0); }, LQRX_SYSSETTING_TRANSFER, LQRX_MSG_ARGUMENT,
+                  "K_Set_Syssetting()", "no print job is open (K_CreatePrn or K_CreatePort opens one)"},
+        /* 30 */ {true, [] { return K_Bar2d_DataMatrix(1, 1, 1, 2, 2, 200, 0, 15, 0, 'N', 0, "x"); },
+                  LQRX_DATAMATRIX_ARGUMENT, LQRX_MSG_ARGUMENT, "K_Bar2d_DataMatrix()", "num_rows 15 is odd"},
+        /* 31 */ {true, [] { return K_Bar2d_RSS(1, 1, 1, 2, 50, 'E', 1, 3, "1", nullptr); }, LQRX_RSS_ARGUMENT,
+                  LQRX_MSG_ARGUMENT, "K_Bar2d_RSS()", "seg 3 is odd"},
         // A directory in place of a file, a file above its limit (sparse).
-        /* 29 */ {true, [&] { return K_Set_Form(dir.c_str(), "F1", 1); }, LQRX_SET_FORM_OPEN, LQRX_MSG_FILE_OPEN,
+        /* 32 */ {true, [&] { return K_Set_Form(dir.c_str(), "F1", 1); }, LQRX_SET_FORM_OPEN, LQRX_MSG_FILE_OPEN,
                   "K_Set_Form()", "\"" + dir + "\": not a regular file"},
-        /* 30 */ {true, [&] { return K_Set_Form(large.c_str(), "F1", 1); }, LQRX_SET_FORM_MEMORY, LQRX_MSG_MEMORY,
+        /* 33 */ {true, [&] { return K_Set_Form(large.c_str(), "F1", 1); }, LQRX_SET_FORM_MEMORY, LQRX_MSG_MEMORY,
                   "K_Set_Form()", "\"" + large + "\" holds more than 16777216 bytes"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
