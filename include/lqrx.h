@@ -272,7 +272,8 @@ enum LqrxLimit {
     LQRX_MAX_FORM_FILE = 16 << 20,     /* K_Set_Form: bytes of the form file (16 MiB) */
     LQRX_MAX_PIXEL_DATA = 256 << 20,   /* pixel bytes of a BMP picture (256 MiB) */
     /* K_Get_Graphic: bytes of the file, the pixel limit with the largest headers */
-    LQRX_MAX_GRAPHIC_FILE = (256 << 20) + 14 + 40 + 1024
+    LQRX_MAX_GRAPHIC_FILE = (256 << 20) + 14 + 40 + 1024,
+    LQRX_MAX_MESSAGE_DETAIL = 320 /* bytes of a message's detail (K_MessageSinkEx), its NUL not counted */
 };
 
 #ifdef __cplusplus
@@ -291,12 +292,33 @@ typedef void (*K_MessageSink)(int message_id, const char* caption, const char* t
                               void* user);
 
 /* Installs sink (with its user pointer) for all later messages. A null sink
-   restores the default display: one line "caption: text" on standard error,
+   restores the default display: one line "caption: text (detail)" on
+   standard error (see K_Set_MessageSinkEx),
    without waiting for anybody. The message language follows the first of
    LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set: zh_TW or zh_HK give
    Traditional Chinese, zh_CN or zh_SG Simplified Chinese, anything else
    English. */
 LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
+
+/* The extended sink: the same message as K_MessageSink plus detail, a UTF-8
+   line (English, at most LQRX_MAX_MESSAGE_DETAIL bytes; a longer one is cut
+   before a whole character) saying what was wrong, e.g.
+   "font 10: fonts are 0..9, 11 and 12" or "\"label.bmp\": No such file or
+   directory"; null when the library has nothing to add (the version box, a
+   message without a known cause). Where the caption names an internal
+   routine ("On_ReadBMPFile()") the detail begins with the export the
+   application called ("K_Get_Graphic_ColorBMP(): ..."). Valid only during
+   the call. */
+typedef void (*K_MessageSinkEx)(int message_id, const char* caption, const char* text,
+                                const char* detail, int icon, void* user);
+
+/* Installs the extended sink (with its user pointer) for all later messages.
+   One sink is installed at a time: K_Set_MessageSinkEx replaces a sink given
+   to K_Set_MessageSink and the other way round; a null sink restores the
+   default display, which prints "caption: text (detail)" on standard error
+   ("caption: text" when there is no detail). The plain sink receives exactly
+   caption and text, without the detail. */
+LQRX_API void LQRX_CALL K_Set_MessageSinkEx(K_MessageSinkEx sink, void* user);
 
 /* Switches the library's error messages: nEnable 1 shows them (the initial state), 0 silences
    them. Result: 0, or LQRX_DEBUG_DIALOG_ARGUMENT (with message LQRX_MSG_ARGUMENT, shown even

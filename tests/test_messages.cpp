@@ -55,7 +55,11 @@ TEST_F(Messages, DefaultDisplayIsOneLineOnStandardError) {
     K_Set_MessageSink(nullptr, nullptr);
     ::testing::internal::CaptureStderr();
     K_Print_Out(0, 1, 1, 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "K_Print_Out(): The argument is error.\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "K_Print_Out(): The argument is error. (width 0 is below 1)\n");
+    // Without a detail the line is "caption: text".
+    ::testing::internal::CaptureStderr();
+    K_Get_DLL_Version(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Dynamic Link Library for LQRX: Version: 4.10 QV\n");
 }
 
 TEST_F(Messages, DebugDialogSwitch) {

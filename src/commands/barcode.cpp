@@ -71,6 +71,11 @@ char RecordLetter(char letter) {
     return upper == 'P' || upper == 'V' ? LowerCase(letter) : letter;
 }
 
+int RefuseLength(const BarcodeType& type, std::string_view data, const char* bound) {
+    return kPrnBarcode.Refuse(type.length_error, "data has %zu characters; type '%c' takes %s %zu", data.size(),
+                              static_cast<char>('A' + (&type - kTypes)), bound, static_cast<std::size_t>(type.length));
+}
+
 // 0, or the refusal of the data by the type's rule.
 int CheckData(const BarcodeType& type, std::string_view data) {
     switch (type.rule) {
@@ -78,17 +83,24 @@ int CheckData(const BarcodeType& type, std::string_view data) {
     case Rule::Free: return 0;
     case Rule::Digits: break;
     case Rule::ExactDigits:
-        if (data.size() != type.length) return kPrnBarcode.Refuse(type.length_error);
+        if (data.size() != type.length) return RefuseLength(type, data, "exactly");
         break;
     case Rule::MaxDigits:
-        if (data.size() > type.length) return kPrnBarcode.Refuse(type.length_error);
+        if (data.size() > type.length) return RefuseLength(type, data, "at most");
         break;
     case Rule::StartCode:
-        if (data.size() != type.length) return kPrnBarcode.Refuse(type.length_error);
-        if (data[0] < 'A' || data[0] > 'D') return kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
+        if (data.size() != type.length) return RefuseLength(type, data, "exactly");
+        if (data[0] < 'A' || data[0] > 'D')
+            return kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC,
+                                      "data starts with '%c', not a start code A..D", data[0]);
         return 0;
     }
-    return NoNonDigit(data) ? 0 : kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC);
+    if (NoNonDigit(data)) return 0;
+    std::size_t at = 0;
+    while (IsDigit(data[at])) ++at;
+    return kPrnBarcode.Refuse(type.character_error, LQRX_MSG_NOT_NUMERIC,
+                              "data character %zu (0x%02X) is not a digit", at + 1,
+                              static_cast<unsigned char>(data[at]));
 }
 
 }  // namespace
@@ -106,11 +118,19 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Barcode(int x, int y, int ori, char type
         .Char("mode", mode)
         .Int("numeric", numeric)
         .Text("data", data);
-    if (!IsPosition(x) || !IsPosition(y) || !IsRotation(ori) || !InRange(narrow, 0, kMaxBarWidth) ||
-        !InRange(width, 0, kMaxBarWidth) || !InRange(height, 0, 999) || !InRange(numeric, 0, 99) || !data)
-        return kPrnBarcode.Refuse(LQRX_PRN_BARCODE_ARGUMENT);
+    if (int rc = Check(kPrnBarcode, LQRX_PRN_BARCODE_ARGUMENT)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("ori", ori, 1, 4)
+                     .Range("narrow", narrow, 0, kMaxBarWidth)
+                     .Range("width", width, 0, kMaxBarWidth)
+                     .Range("height", height, 0, 999)
+                     .Range("numeric", numeric, 0, 99)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
     const BarcodeType* rule = FindType(type);
-    if (!rule) return kPrnBarcode.Refuse(LQRX_PRN_BARCODE_TYPE);
+    if (!rule) return kPrnBarcode.RefuseLetter(LQRX_PRN_BARCODE_TYPE, "type", type, "the barcode letters A..V");
     const std::string_view text = TextOf(data);
     if (int rc = CheckData(*rule, text)) return rc;
 

@@ -83,12 +83,16 @@ extern "C" {
 
 LQRX_API int LQRX_CALL K_Set_Form(const char* formfile, const char* form_name, int mem_mode) {
     kSetForm.Trace().Text("formfile", formfile).Text("form_name", form_name).Int("mem_mode", mem_mode);
-    if ((mem_mode != 1 && mem_mode != 2) || !HasText(form_name) || !formfile)
-        return kSetForm.Refuse(LQRX_SET_FORM_ARGUMENT);
+    if (int rc = Check(kSetForm, LQRX_SET_FORM_ARGUMENT)
+                     .Range("mem_mode", mem_mode, 1, 2)
+                     .Text("form_name", form_name)
+                     .NotNull("formfile", formfile)
+                     .result())
+        return rc;
     if (int rc = kSetForm.RequireJob(LQRX_SET_FORM_ARGUMENT)) return rc;
     Line store;
     store.Put('s').Put(MemoryLetter(mem_mode)).Put(TextOf(form_name)).Crlf();
-    if (!store.ok()) return kSetForm.Refuse(LQRX_SET_FORM_ARGUMENT);
+    if (!store.ok()) return kSetForm.Refuse(LQRX_SET_FORM_ARGUMENT, "%s", "form_name is too long for its record");
 
     static_assert(LQRX_MAX_FORM_FILE <= UINT32_MAX);
     WholeFile file;
@@ -112,30 +116,41 @@ LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amoun
         .Int("copies", copies)
         .Int("amount", amount)
         .Text("form_name", form_name);
-    if (width < 1 || height < 1 || !InRange(copies, 1, LQRX_MAX_COPIES) || !InRange(amount, 1, LQRX_MAX_AMOUNT) ||
-        !HasText(form_name))
-        return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT);
+    if (int rc = Check(kPrintForm, LQRX_PRINT_FORM_ARGUMENT)
+                     .AtLeast("width", width, 1)
+                     .AtLeast("height", height, 1)
+                     .Range("copies", copies, 1, LQRX_MAX_COPIES)
+                     .Range("amount", amount, 1, LQRX_MAX_AMOUNT)
+                     .Text("form_name", form_name)
+                     .result())
+        return rc;
     if (int rc = kPrintForm.RequireJob(LQRX_PRINT_FORM_ARGUMENT)) return rc;
 
     // In storage of its own: CloseLabel composes the size record behind it
     // in a Line.
     LocalLine lead;
     if (ComposeRecallLines(lead, TextOf(form_name)))
-        return kPrintForm.Refuse(LQRX_PRINT_FORM_COMMAS, LQRX_MSG_FORM_NAME_COMMAS);
+        return kPrintForm.Refuse(LQRX_PRINT_FORM_COMMAS, LQRX_MSG_FORM_NAME_COMMAS, "%s",
+                                 "form_name holds an empty name between two commas");
     static constexpr std::string_view kOverlay[] = {"", "A1\r\n", "A2\r\n"};
     const int logic = Job().LogicMode;
     lead.Put(kOverlay[InRange(logic, 0, 2) ? logic : 0]);
-    if (!lead.ok()) return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT);
+    if (!lead.ok()) return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT, "%s", "form_name is too long for its records");
 
     const int rc = CloseLabel(width, height, copies, amount, lead.view());
-    if (rc == kCloseLabelDoesNotFit) return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT);
+    if (rc == kCloseLabelDoesNotFit)
+        return kPrintForm.Refuse(LQRX_PRINT_FORM_ARGUMENT, "%s", "the label's closing records do not fit the label header");
     return rc;
 }
 
 LQRX_API int LQRX_CALL K_Load_Graphic(int x, int y, const char* graphic_name) {
     kLoadGraphic.Trace().Int("x", x).Int("y", y).Text("graphic_name", graphic_name);
-    if (!IsPosition(x) || !IsPosition(y) || !HasText(graphic_name))
-        return kLoadGraphic.Refuse(LQRX_LOAD_GRAPHIC_ARGUMENT);
+    if (int rc = Check(kLoadGraphic, LQRX_LOAD_GRAPHIC_ARGUMENT)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Text("graphic_name", graphic_name)
+                     .result())
+        return rc;
     Line line;
     PutGraphicPlacement(line, x, y, TextOf(graphic_name));
     return kLoadGraphic.ToFields(line, LQRX_LOAD_GRAPHIC_ARGUMENT);
@@ -144,7 +159,7 @@ LQRX_API int LQRX_CALL K_Load_Graphic(int x, int y, const char* graphic_name) {
 // mem_mode 1 deletes from module A, any other value from module B.
 LQRX_API int LQRX_CALL K_Del_Graphic(int mem_mode, const char* graphic) {
     kDelGraphic.Trace().Int("mem_mode", mem_mode).Text("graphic", graphic);
-    if (!HasText(graphic)) return kDelGraphic.Refuse(LQRX_DEL_GRAPHIC_ARGUMENT);
+    if (int rc = Check(kDelGraphic, LQRX_DEL_GRAPHIC_ARGUMENT).Text("graphic", graphic).result()) return rc;
     Line line;
     PutGraphicDelete(line, MemoryLetter(mem_mode), TextOf(graphic));
     return kDelGraphic.ToJob(line, LQRX_DEL_GRAPHIC_ARGUMENT);

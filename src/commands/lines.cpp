@@ -29,10 +29,11 @@ extern "C" {
 
 LQRX_API int LQRX_CALL K_Draw_Line(char mode, int x, int y, int width, int height) {
     kDrawLine.Trace().Char("mode", mode).Int("x", x).Int("y", y).Int("width", width).Int("height", height);
-    if (!IsPosition(x) || !IsPosition(y) || !IsPosition(width) || !IsPosition(height))
-        return kDrawLine.Refuse(LQRX_DRAW_LINE_ARGUMENT);
+    if (int rc = kDrawLine.RequireRange(LQRX_DRAW_LINE_ARGUMENT,
+                                        {{"x", x}, {"y", y}, {"width", width}, {"height", height}}, 0, kMaxPosition))
+        return rc;
     const char upper = UpperCase(mode);
-    if (upper != 'A' && upper != 'N') return kDrawLine.Refuse(LQRX_DRAW_LINE_MODE);
+    if (upper != 'A' && upper != 'N') return kDrawLine.RefuseLetter(LQRX_DRAW_LINE_MODE, "mode", mode, "A, N");
     Line line;
     PutShapeHead(line, upper == 'A', x, y).Put('l').Pad4(width).Pad4(height);
     PutShapeEnd(line, upper == 'A');
@@ -48,11 +49,12 @@ LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height
         .Int("height", height)
         .Int("top", top)
         .Int("side", side);
-    if (!IsPosition(x) || !IsPosition(y) || !IsPosition(width) || !IsPosition(height) || !IsPosition(top) ||
-        !IsPosition(side))
-        return kDrawBox.Refuse(LQRX_DRAW_BOX_ARGUMENT);
+    if (int rc = kDrawBox.RequireRange(
+            LQRX_DRAW_BOX_ARGUMENT,
+            {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"top", top}, {"side", side}}, 0, kMaxPosition))
+        return rc;
     const char upper = UpperCase(mode);
-    if (upper != 'A' && upper != 'N') return kDrawBox.Refuse(LQRX_DRAW_BOX_MODE);
+    if (upper != 'A' && upper != 'N') return kDrawBox.RefuseLetter(LQRX_DRAW_BOX_MODE, "mode", mode, "A, N");
     Line line;
     PutShapeHead(line, upper == 'A', x, y).Put('b').Pad4(width).Pad4(height).Pad4(top).Pad4(side);
     PutShapeEnd(line, upper == 'A');
@@ -61,7 +63,7 @@ LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height
 
 LQRX_API int LQRX_CALL K_Set_Logic(int Logic) {
     kSetLogic.Trace().Int("Logic", Logic);
-    if (!InRange(Logic, 0, 2)) return kSetLogic.Refuse(LQRX_SET_LOGIC_ARGUMENT);
+    if (!InRange(Logic, 0, 2)) return kSetLogic.RefuseRange(LQRX_SET_LOGIC_ARGUMENT, "Logic", Logic, 0, 2);
     Job().LogicMode = Logic;
     return LQRX_OK;
 }

@@ -34,7 +34,7 @@ extern "C" {
 
 LQRX_API int LQRX_CALL K_Set_Darkness(int heat) {
     kSetDarkness.Trace().Int("heat", heat);
-    if (!InRange(heat, 0, 20)) return kSetDarkness.Refuse(LQRX_SET_DARKNESS_ARGUMENT);
+    if (!InRange(heat, 0, 20)) return kSetDarkness.RefuseRange(LQRX_SET_DARKNESS_ARGUMENT, "heat", heat, 0, 20);
     Line line;
     line.Put('H').Pad2(heat).Crlf();
     return kSetDarkness.ToHeader(line, LQRX_SET_DARKNESS_ARGUMENT);
@@ -43,7 +43,7 @@ LQRX_API int LQRX_CALL K_Set_Darkness(int heat) {
 LQRX_API int LQRX_CALL K_Set_Speed(char speed) {
     kSetSpeed.Trace().Char("speed", speed);
     const char upper = UpperCase(speed);
-    if (upper < 'A' || upper > 'O') return kSetSpeed.Refuse(LQRX_SET_SPEED_ARGUMENT);
+    if (upper < 'A' || upper > 'O') return kSetSpeed.RefuseLetter(LQRX_SET_SPEED_ARGUMENT, "speed", speed, "A..O");
     Line line;
     line.Put('P').Put(upper).Crlf();
     return kSetSpeed.ToHeader(line, LQRX_SET_SPEED_ARGUMENT);
@@ -52,7 +52,7 @@ LQRX_API int LQRX_CALL K_Set_Speed(char speed) {
 LQRX_API int LQRX_CALL K_Set_Feed(char rate) {
     kSetFeed.Trace().Char("rate", rate);
     const char upper = UpperCase(rate);
-    if (upper < 'A' || upper > 'K') return kSetFeed.Refuse(LQRX_SET_FEED_ARGUMENT);
+    if (upper < 'A' || upper > 'K') return kSetFeed.RefuseLetter(LQRX_SET_FEED_ARGUMENT, "rate", rate, "A..K");
     Line line;
     line.Put(kStx).Put('S').Put(upper).Crlf();
     return kSetFeed.ToJob(line, LQRX_SET_FEED_ARGUMENT);
@@ -60,7 +60,8 @@ LQRX_API int LQRX_CALL K_Set_Feed(char rate) {
 
 LQRX_API int LQRX_CALL K_Set_Backfeed(int back) {
     kSetBackfeed.Trace().Int("back", back);
-    if (!InRange(back, 220, 999)) return kSetBackfeed.Refuse(LQRX_SET_BACKFEED_ARGUMENT);
+    if (!InRange(back, 220, 999))
+        return kSetBackfeed.RefuseRange(LQRX_SET_BACKFEED_ARGUMENT, "back", back, 220, 999);
     Line line;
     line.Put(kStx).Put('f').Pad3(back).Crlf();
     return kSetBackfeed.ToJob(line, LQRX_SET_BACKFEED_ARGUMENT);
@@ -70,7 +71,8 @@ LQRX_API int LQRX_CALL K_Set_Backfeed(int back) {
 // carries it.
 LQRX_API int LQRX_CALL K_Set_Cutting(int cutting) {
     kSetCutting.Trace().Int("cutting", cutting);
-    if (!InRange(cutting, 1, 9999)) return kSetCutting.Refuse(LQRX_SET_CUTTING_ARGUMENT);
+    if (!InRange(cutting, 1, 9999))
+        return kSetCutting.RefuseRange(LQRX_SET_CUTTING_ARGUMENT, "cutting", cutting, 1, 9999);
     CutRecordText& cut = Job().CutRecord;
     std::memset(cut.text, 0, sizeof cut.text);
     cut.text[0] = ':';
@@ -83,7 +85,7 @@ LQRX_API int LQRX_CALL K_Set_Cutting(int cutting) {
 
 LQRX_API int LQRX_CALL K_Set_Gap(int gap) {
     kSetGap.Trace().Int("gap", gap);
-    if (!InRange(gap, 0, 36)) return kSetGap.Refuse(LQRX_SET_GAP_ARGUMENT);
+    if (!InRange(gap, 0, 36)) return kSetGap.RefuseRange(LQRX_SET_GAP_ARGUMENT, "gap", gap, 0, 36);
     Line line;
     line.Put(kStx).Put("KI5").Pad2(gap).Crlf();
     return kSetGap.ToJob(line, LQRX_SET_GAP_ARGUMENT);
@@ -93,11 +95,13 @@ LQRX_API int LQRX_CALL K_Set_Gap(int gap) {
 // is -1, to the label header. Both are checked before either is written.
 LQRX_API int LQRX_CALL K_Set_Margin(int position, int margin) {
     kSetMargin.Trace().Int("position", position).Int("margin", margin);
-    if (!InRange(position, 0, kMaxPosition - kPositionOffset) || !InRange(margin, -1, 9999))
-        return kSetMargin.Refuse(LQRX_SET_MARGIN_ARGUMENT);
+    if (!InRange(position, 0, kMaxPosition - kPositionOffset))
+        return kSetMargin.RefuseRange(LQRX_SET_MARGIN_ARGUMENT, "position", position, 0, kMaxPosition - kPositionOffset);
+    if (!InRange(margin, -1, 9999)) return kSetMargin.RefuseRange(LQRX_SET_MARGIN_ARGUMENT, "margin", margin, -1, 9999);
     constexpr uint32_t kMarginLineLength = 7;  // "C", four digits, CR LF
-    if (!Job().HasJob() || (margin != -1 && Job().LabelHeader.room() < kMarginLineLength))
-        return kSetMargin.Refuse(LQRX_SET_MARGIN_ARGUMENT);
+    if (!Job().HasJob()) return kSetMargin.RefuseNoJob(LQRX_SET_MARGIN_ARGUMENT);
+    if (margin != -1 && Job().LabelHeader.room() < kMarginLineLength)
+        return kSetMargin.Refuse(LQRX_SET_MARGIN_ARGUMENT, "%s", "the margin record does not fit the label header");
     Line position_line;
     position_line.Put(kStx).Put('O').Pad4(position + kPositionOffset).Crlf();
     if (int rc = kSetMargin.ToJob(position_line, LQRX_SET_MARGIN_ARGUMENT)) return rc;
@@ -110,7 +114,7 @@ LQRX_API int LQRX_CALL K_Set_Margin(int position, int margin) {
 LQRX_API int LQRX_CALL K_Set_Unit(char unit) {
     kSetUnit.Trace().Char("unit", unit);
     const char lower = LowerCase(unit);
-    if (lower != 'm' && lower != 'n') return kSetUnit.Refuse(LQRX_SET_UNIT_ARGUMENT);
+    if (lower != 'm' && lower != 'n') return kSetUnit.RefuseLetter(LQRX_SET_UNIT_ARGUMENT, "unit", unit, "m, n");
     Line line;
     line.Put(kStx).Put(lower).Crlf();
     return kSetUnit.ToJob(line, LQRX_SET_UNIT_ARGUMENT);
@@ -121,9 +125,10 @@ LQRX_API int LQRX_CALL K_Set_Unit(char unit) {
 LQRX_API int LQRX_CALL K_Set_Sensor_Mode(char type, int continuous) {
     kSetSensorMode.Trace().Char("type", type).Int("continuous", continuous);
     const char lower = LowerCase(type);
-    if (lower != 'c' && lower != 'e' && lower != 'r') return kSetSensorMode.Refuse(LQRX_SET_SENSOR_MODE_TYPE);
+    if (lower != 'c' && lower != 'e' && lower != 'r')
+        return kSetSensorMode.RefuseLetter(LQRX_SET_SENSOR_MODE_TYPE, "type", type, "c, e, r");
     if (lower == 'c' && !InRange(continuous, 0, 9999))
-        return kSetSensorMode.Refuse(LQRX_SET_SENSOR_MODE_CONTINUOUS);
+        return kSetSensorMode.RefuseRange(LQRX_SET_SENSOR_MODE_CONTINUOUS, "continuous", continuous, 0, 9999);
     Line line;
     line.Put(kStx).Put(lower);
     if (lower == 'c') line.Pad4(continuous);
@@ -133,7 +138,8 @@ LQRX_API int LQRX_CALL K_Set_Sensor_Mode(char type, int continuous) {
 
 LQRX_API int LQRX_CALL K_Set_LabelVer(int centiInch) {
     kSetLabelVer.Trace().Int("centiInch", centiInch);
-    if (!InRange(centiInch, 1, 9999)) return kSetLabelVer.Refuse(LQRX_SET_LABEL_VER_ARGUMENT);
+    if (!InRange(centiInch, 1, 9999))
+        return kSetLabelVer.RefuseRange(LQRX_SET_LABEL_VER_ARGUMENT, "centiInch", centiInch, 1, 9999);
     Line line;
     line.Put(kStx).Put("KW").Pad4(centiInch).Crlf();
     return kSetLabelVer.ToJob(line, LQRX_SET_LABEL_VER_ARGUMENT);

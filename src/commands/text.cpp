@@ -13,14 +13,6 @@ constexpr FieldModeCodes kTextModes{LQRX_PRN_TEXT_MODE_A_NOT_NUMERIC, LQRX_PRN_T
 
 constexpr int kMaxTextFactor = 24;
 
-// Fonts 0..9, 11 and 12. Font 10 has no font character. The size field of
-// fonts 11 and 12 is "00" and one digit, so their type is 0..9.
-bool FontAndTypeFit(int font, int type) {
-    if (!InRange(type, 0, 999)) return false;
-    if (InRange(font, 0, 9)) return true;
-    return (font == 11 || font == 12) && type <= 9;
-}
-
 // The record's head with the font character and the size field of the font:
 // the type for font 9 (three digits) and fonts 11 and 12 ("00" and its
 // digit), "000" for the others.
@@ -46,9 +38,20 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text(int x, int y, int ori, int font, in
         .Char("mode", mode)
         .Int("numeric", numeric)
         .Text("data", data);
-    if (!IsPosition(x) || !IsPosition(y) || !IsRotation(ori) || !InRange(hor_factor, 0, kMaxTextFactor) ||
-        !InRange(ver_factor, 0, kMaxTextFactor) || !FontAndTypeFit(font, type) || !InRange(numeric, 0, 99) || !data)
-        return kPrnText.Refuse(LQRX_PRN_TEXT_ARGUMENT);
+    if (int rc = Check(kPrnText, LQRX_PRN_TEXT_ARGUMENT)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("ori", ori, 1, 4)
+                     .Range("hor_factor", hor_factor, 0, kMaxTextFactor)
+                     .Range("ver_factor", ver_factor, 0, kMaxTextFactor)
+                     // Font 10 has no font character. The size field of fonts 11 and 12 is
+                     // "00" and one digit, so their type is 0..9.
+                     .That(InRange(font, 0, 9) || font == 11 || font == 12, "font %d: fonts are 0..9, 11 and 12", font)
+                     .Range("type", type, 0, font >= 11 ? 9 : 999)
+                     .Range("numeric", numeric, 0, 99)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
     const char upper = UpperCase(mode);
     const std::string_view text = TextOf(data);
 

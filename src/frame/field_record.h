@@ -108,10 +108,10 @@ inline int PutFieldMode(const Export& ex, Line& line, char mode, int step, std::
                         const FieldModeCodes& codes) {
     if (mode == 'N') return 0;
     const CountingMode* counting = FindCountingMode(mode);
-    if (!counting) return ex.Refuse(codes.unknown_mode);
+    if (!counting) return ex.RefuseLetter(codes.unknown_mode, "mode", mode, "N, A, B, C, D");
     if (counting->needs_digit && !EndsInDigit(data))
         return ex.Refuse(counting->letter == 'A' ? codes.up_not_numeric : codes.down_not_numeric,
-                         LQRX_MSG_NOT_NUMERIC);
+                         LQRX_MSG_NOT_NUMERIC, "mode %c counts, so the data must end in a digit", mode);
     PutCountingLine(line, *counting, step);
     return 0;
 }

@@ -16,7 +16,10 @@ constexpr Export kPrncomportPC{"K_Set_Prncomport_PC()"};
 // The port library, or message 115 and null.
 const port::Api* PortLibraryFor(const Export& ex) {
     const port::Api* api = port::Get();
-    if (!api) Report(LQRX_MSG_PORT_OPEN, ex.caption());
+    if (!api)
+        Report(LQRX_MSG_PORT_OPEN, ex.caption(), Icon::Warning,
+               "the port library cannot be loaded (LQRX_PORT_LIBRARY, liblqrxport.so beside liblqrx, or the "
+               "linker's search path), or lacks a function");
     return api;
 }
 
@@ -24,8 +27,12 @@ const port::Api* PortLibraryFor(const Export& ex) {
 // time-outs. 0, 2042 or 2045.
 int AllocateBuffers(const Export& ex, const port::Api& api) {
     JobState& job = Job();
-    if (!job.FieldBuffer.allocate(LQRX_FIELD_BUFFER_SIZE)) return ex.Refuse(LQRX_OPEN_NO_FIELD_BUFFER, LQRX_MSG_MEMORY);
-    if (!job.LabelHeader.allocate(LQRX_LABEL_HEADER_SIZE)) return ex.Refuse(LQRX_OPEN_NO_LABEL_HEADER, LQRX_MSG_MEMORY);
+    if (!job.FieldBuffer.allocate(LQRX_FIELD_BUFFER_SIZE))
+        return ex.Refuse(LQRX_OPEN_NO_FIELD_BUFFER, LQRX_MSG_MEMORY, "no memory for the %d-byte field buffer",
+                         LQRX_FIELD_BUFFER_SIZE);
+    if (!job.LabelHeader.allocate(LQRX_LABEL_HEADER_SIZE))
+        return ex.Refuse(LQRX_OPEN_NO_LABEL_HEADER, LQRX_MSG_MEMORY, "no memory for the %d-byte label header",
+                         LQRX_LABEL_HEADER_SIZE);
     ReseedLabelHeader();
     const int* t = job.PortTimeouts;
     api.SetTimeouts(t[0], t[1], t[2], t[3], t[4]);
@@ -42,12 +49,14 @@ int NoJob(int code) {
 
 // The progress display follows the switch after every open, whatever the open
 // gave; a failed open is reported with message 115.
-int FinishOpen(const Export& ex, const port::Api& api, int opened) {
+int FinishOpen(const Export& ex, const port::Api& api, int opened, int selection, const char* filename) {
     if (Job().ProcessDialogSwitch != 0)
         api.ProcessDialogOn();
     else
         api.ProcessDialogOff();
-    if (opened != 0) return NoJob(ex.Refuse(opened, LQRX_MSG_PORT_OPEN));
+    if (opened != 0)
+        return NoJob(ex.Refuse(opened, LQRX_MSG_PORT_OPEN, "port selection %d (\"%s\") did not open: port result %d",
+                               selection, filename ? filename : "", opened));
     return LQRX_OK;
 }
 
@@ -60,12 +69,12 @@ LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename) {
     JobReset();
     Job().PortSelection = selection;
     if (selection < 0 || selection > 13 || (selection > 6 && selection < 10))
-        return NoJob(kCreatePrn.Refuse(LQRX_CREATEPRN_SELECTION));
+        return NoJob(kCreatePrn.Refuse(LQRX_CREATEPRN_SELECTION, "selection %d is not 0..6 or 10..13", selection));
     const port::Api* api = PortLibraryFor(kCreatePrn);
     if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
     if (int rc = AllocateBuffers(kCreatePrn, *api)) return rc;  // no job: a buffer is missing
     int opened = api->Open(selection, filename, 0, 0, 0, 0, 0, 0, 0, 1);
-    return FinishOpen(kCreatePrn, *api, opened);
+    return FinishOpen(kCreatePrn, *api, opened, selection, filename);
 }
 
 LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filename) {
@@ -75,6 +84,7 @@ LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filena
     if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
     if (int rc = AllocateBuffers(kCreatePort, *api)) return rc;
     int opened;
+    static constexpr int kSelections[] = {0, 4, -1, 10, 11, 13, 12};  // -1: nPort
     switch (nPortType) {
     case 0: opened = api->Open(0, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
     case 1: opened = api->OpenNumber(nPort, 0, 0, 0, 0, 0, 0, 0, 1); break;
@@ -88,7 +98,8 @@ LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filena
     // The selection kept decides the write mode: 4 (mode 0) for port type 2,
     // 1 (mode 1) for every other type, whatever selection was opened.
     Job().PortSelection = nPortType == 2 ? 4 : 1;
-    return FinishOpen(kCreatePort, *api, opened);
+    const int selection = kSelections[nPortType] < 0 ? nPort : kSelections[nPortType];
+    return FinishOpen(kCreatePort, *api, opened, selection, nPortType == 1 ? "" : filename);
 }
 
 LQRX_API void LQRX_CALL K_ClosePrn(void) {
@@ -140,11 +151,17 @@ LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nPa
         .Int("nDsr", nDsr)
         .Int("nCts", nCts)
         .Int("nXonXoff", nXonXoff);
-    auto u = [](int v) { return static_cast<unsigned>(v); };
     bool byte_size_ok = nByteSize == 0 || nByteSize == 7 || nByteSize == 8;
-    if (u(nBaudRate) > 15 || u(nParity) > 2 || !byte_size_ok || u(nStopBits) > 2 || u(nXonXoff) > 1 ||
-        u(nDsr) > 1 || u(nCts) > 1)
-        return kPrncomportPC.Refuse(LQRX_PRNCOMPORT_PC_ARGUMENT);
+    if (int rc = Check(kPrncomportPC, LQRX_PRNCOMPORT_PC_ARGUMENT)
+                     .Range("nBaudRate", nBaudRate, 0, 15)
+                     .Range("nParity", nParity, 0, 2)
+                     .That(byte_size_ok, "nByteSize %d is not 0, 7 or 8", nByteSize)
+                     .Range("nStopBits", nStopBits, 0, 2)
+                     .Range("nXonXoff", nXonXoff, 0, 1)
+                     .Range("nDsr", nDsr, 0, 1)
+                     .Range("nCts", nCts, 0, 1)
+                     .result())
+        return rc;
     const port::Api* api = port::Get();
     if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
     return api->SetSerial(nBaudRate, nByteSize, nParity, nStopBits, nDsr, nCts, nXonXoff);

@@ -67,7 +67,7 @@ void FixedBuffer::release() {
 }
 
 int ReportNoBufferMemory() {
-    Report(LQRX_MSG_MEMORY, "On_WriteToBuffer()");
+    ReportWhy(LQRX_MSG_MEMORY, "On_WriteToBuffer()", Icon::Warning, "%s", "no memory to grow the job buffer");
     return LQRX_WRITE_TO_BUFFER_MEMORY;
 }
 

@@ -1,5 +1,7 @@
 #include "frame/messages.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,21 +47,30 @@ constexpr MessageRow kMessages[] = {
 };
 
 K_MessageSink g_sink = nullptr;
+K_MessageSinkEx g_sink_ex = nullptr;
 void* g_sink_user = nullptr;
+const char* g_export = nullptr;
 
 bool StartsWith(const char* value, const char* prefix) {
     return std::strncmp(value, prefix, std::strlen(prefix)) == 0;
 }
 
-void Deliver(int id, const char* caption, const char* text, Icon icon) {
+void Deliver(int id, const char* caption, const char* text, Icon icon, const char* detail) {
+    if (detail && !*detail) detail = nullptr;
+    if (g_sink_ex) {
+        g_sink_ex(id, caption, text, detail, static_cast<int>(icon), g_sink_user);
+        return;
+    }
     if (g_sink) {
         g_sink(id, caption, text, static_cast<int>(icon), g_sink_user);
         return;
     }
     // Default display: one line on standard error, never waiting for anybody.
     std::string line;
-    line.reserve(std::strlen(caption) + std::strlen(text) + 3);
-    line.append(caption).append(": ").append(text).push_back('\n');
+    line.reserve(std::strlen(caption) + std::strlen(text) + (detail ? std::strlen(detail) + 3 : 0) + 3);
+    line.append(caption).append(": ").append(text);
+    if (detail) line.append(" (").append(detail).push_back(')');
+    line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -87,20 +98,77 @@ const char* MessageText(int id, int language) {
     return "";
 }
 
-void ReportAlways(int id, const char* caption, Icon icon) {
-    Deliver(id, caption, MessageText(id, MessageLanguage()), icon);
+bool MessagesShown() { return Job().ErrorDialogSwitch == 1; }
+
+void ReportAlways(int id, const char* caption, Icon icon, const char* detail) {
+    Deliver(id, caption, MessageText(id, MessageLanguage()), icon, detail);
 }
 
-void Report(int id, const char* caption, Icon icon) {
-    if (Job().ErrorDialogSwitch != 1) return;
-    ReportAlways(id, caption, icon);
+void Report(int id, const char* caption, Icon icon, const char* detail) {
+    if (!MessagesShown()) return;
+    ReportAlways(id, caption, icon, detail);
 }
 
-void ShowText(int id, const char* caption, const char* text, Icon icon) { Deliver(id, caption, text, icon); }
+void ComposeDetail(char* out, const char* caption, const char* format, va_list args) {
+    constexpr std::size_t kSize = kMaxDetail + 1;
+    std::size_t used = 0;
+    out[0] = '\0';
+    // A caption that does not name an export is an internal routine's.
+    if (g_export && std::strncmp(caption, "K_", 2) != 0) {
+        const int n = std::snprintf(out, kSize, "%s: ", g_export);
+        used = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), kSize - 1);
+    }
+    const int n = std::vsnprintf(out + used, kSize - used, format, args);
+    if (n < 0) {
+        out[used] = '\0';
+        return;
+    }
+    if (used + static_cast<std::size_t>(n) >= kSize) {
+        // Cut: drop the last UTF-8 character when its bytes did not all fit.
+        const std::size_t length = kSize - 1;
+        std::size_t start = length;
+        while (start > 0 && (static_cast<unsigned char>(out[start - 1]) & 0xC0) == 0x80) --start;
+        if (start == 0) return;
+        const unsigned char lead = static_cast<unsigned char>(out[start - 1]);
+        const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (start - 1 + need > length) out[start - 1] = '\0';
+    }
+}
+
+void FormatDetail(char* out, const char* caption, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ComposeDetail(out, caption, format, args);
+    va_end(args);
+}
+
+void ReportWhy(int id, const char* caption, Icon icon, const char* format, ...) {
+    if (!MessagesShown()) return;
+    char detail[kMaxDetail + 1];
+    va_list args;
+    va_start(args, format);
+    ComposeDetail(detail, caption, format, args);
+    va_end(args);
+    ReportAlways(id, caption, icon, detail);
+}
+
+void NoteExport(const char* name) { g_export = name; }
+
+const char* SystemReason(int error) { return std::strerror(error); }
+const char* OpenReason(int error) { return error ? std::strerror(error) : "not a regular file"; }
+
+void ShowText(int id, const char* caption, const char* text, Icon icon) { Deliver(id, caption, text, icon, nullptr); }
 
 }  // namespace lqrx
 
 extern "C" LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user) {
+    lqrx::g_sink_ex = nullptr;
     lqrx::g_sink = sink;
+    lqrx::g_sink_user = sink ? user : nullptr;
+}
+
+extern "C" LQRX_API void LQRX_CALL K_Set_MessageSinkEx(K_MessageSinkEx sink, void* user) {
+    lqrx::g_sink = nullptr;
+    lqrx::g_sink_ex = sink;
     lqrx::g_sink_user = sink ? user : nullptr;
 }

@@ -140,20 +140,25 @@ extern "C" {
 
 LQRX_API int LQRX_CALL K_Print_Out(int width, int height, int copies, int amount) {
     kPrintOut.Trace().Int("width", width).Int("height", height).Int("copies", copies).Int("amount", amount);
-    if (copies < 1 || copies > LQRX_MAX_COPIES || amount < 1 || amount > LQRX_MAX_AMOUNT || width < 1 ||
-        width > 2 || height < 1 || height > 3)
-        return kPrintOut.Refuse(LQRX_PRINT_OUT_ARGUMENT);
+    if (int rc = Check(kPrintOut, LQRX_PRINT_OUT_ARGUMENT)
+                     .Range("copies", copies, 1, LQRX_MAX_COPIES)
+                     .Range("amount", amount, 1, LQRX_MAX_AMOUNT)
+                     .Range("width", width, 1, 2)
+                     .Range("height", height, 1, 3)
+                     .result())
+        return rc;
     if (int rc = kPrintOut.RequireJob(LQRX_PRINT_OUT_ARGUMENT)) return rc;
     static constexpr std::string_view kLead[] = {"", "A1\r\n", "A2\r\n"};
     const int logic = Job().LogicMode;
     int rc = CloseLabel(width, height, copies, amount, kLead[logic >= 0 && logic <= 2 ? logic : 0]);
-    if (rc == kCloseLabelDoesNotFit) return kPrintOut.Refuse(LQRX_PRINT_OUT_ARGUMENT);
+    if (rc == kCloseLabelDoesNotFit)
+        return kPrintOut.Refuse(LQRX_PRINT_OUT_ARGUMENT, "%s", "the label's closing records do not fit the label header");
     return rc;
 }
 
 LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, unsigned int length) {
     kWriteData.Trace().Int("IsImmediate", IsImmediate).Unsigned("length", length).Bytes("pbuf", pbuf, length);
-    if (!pbuf) return kWriteData.Refuse(LQRX_WRITE_DATA_ARGUMENT);
+    if (!pbuf) return kWriteData.RefuseNull(LQRX_WRITE_DATA_ARGUMENT, "pbuf");
     if (IsImmediate != 0) {
         int written = LabelWrite(1, pbuf, length);
         return written >= 0 && static_cast<unsigned>(written) == length ? LQRX_OK : LQRX_SHORT_WRITE;
@@ -164,7 +169,7 @@ LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, u
 
 LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms) {
     kReadData.Trace().Address("pbuf", pbuf).Unsigned("length", length).Unsigned("dwTimeoutms", dwTimeoutms);
-    if (!pbuf) return static_cast<unsigned>(kReadData.Refuse(0));
+    if (!pbuf) return static_cast<unsigned>(kReadData.RefuseNull(0, "pbuf"));
     const uint32_t start = platform::TickCount();
     unsigned int count = 0;
     if (length == 0) return 0;
@@ -184,7 +189,11 @@ LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsi
 
 LQRX_API int LQRX_CALL K_Initial_Setting(unsigned int Type, const char* Source) {
     kInitialSetting.Trace().Int("Type", static_cast<int>(Type)).Text("Source", Source);
-    if (Type > 1 || !Source || !*Source) return kInitialSetting.Refuse(LQRX_INITIAL_SETTING_ARGUMENT);
+    if (int rc = Check(kInitialSetting, LQRX_INITIAL_SETTING_ARGUMENT)
+                     .That(Type <= 1, "Type %u is not 0 or 1", Type)
+                     .Text("Source", Source)
+                     .result())
+        return rc;
     if (int rc = kInitialSetting.RequireJob(LQRX_INITIAL_SETTING_ARGUMENT)) return rc;
     if (Type == 0) return AppendToJob(Source, static_cast<uint32_t>(std::char_traits<char>::length(Source)));
 

@@ -25,7 +25,9 @@ extern "C" {
 LQRX_API int LQRX_CALL K_Set_DebugDialog(int nEnable) {
     kDebugDialog.Trace().Int("nEnable", nEnable);
     if (static_cast<unsigned>(nEnable) > 1) {
-        ReportAlways(LQRX_MSG_ARGUMENT, kDebugDialog.caption());
+        char detail[kMaxDetail + 1];
+        FormatDetail(detail, kDebugDialog.caption(), "nEnable %d is not 0 or 1", nEnable);
+        ReportAlways(LQRX_MSG_ARGUMENT, kDebugDialog.caption(), Icon::Warning, detail);
         return LQRX_DEBUG_DIALOG_ARGUMENT;
     }
     Job().ErrorDialogSwitch = nEnable;
@@ -34,7 +36,7 @@ LQRX_API int LQRX_CALL K_Set_DebugDialog(int nEnable) {
 
 LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage) {
     kVersionA.Trace().Int("nShowMessage", nShowMessage);
-    if (static_cast<unsigned>(nShowMessage) > 1) return kVersionA.Refuse(0);
+    if (static_cast<unsigned>(nShowMessage) > 1) return kVersionA.RefuseRange(0, "nShowMessage", nShowMessage, 0, 1);
     if (nShowMessage == 1) {
         char text[32];
         FormatVersion(text, sizeof text);
@@ -46,7 +48,7 @@ LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage) {
 LQRX_API const char* LQRX_CALL K_Get_DLL_Version(int nShowMessage) {
     kVersion.Trace().Int("nShowMessage", nShowMessage);
     if (static_cast<unsigned>(nShowMessage) > 1) {
-        kVersion.Refuse(0);
+        kVersion.RefuseRange(0, "nShowMessage", nShowMessage, 0, 1);
         return nullptr;
     }
     JobState& job = Job();

@@ -3,6 +3,7 @@
 #include "graphics/bmp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -42,6 +43,7 @@ private:
 struct BmpFault {
     int code = 0;
     int message = 0;
+    const char* why = "";  // the detail behind the file's name
 };
 
 // What the headers of a BMP file promise, behind a file header that passed
@@ -52,7 +54,7 @@ struct BmpFault {
 // its positive height.
 BmpFault CheckLayout(const unsigned char* file_header, const unsigned char* info, int64_t length, bool top_down,
                      raster::PackedDib* dib, uint64_t* pixels_at) {
-    if (Le32(info) != 40) return {LQRX_BMP_OS2, LQRX_MSG_OS2_BMP};
+    if (Le32(info) != 40) return {LQRX_BMP_OS2, LQRX_MSG_OS2_BMP, "its info header is not the 40-byte Windows one"};
     unsigned char upright[40];
     const int32_t height = static_cast<int32_t>(Le32(info + 8));
     if (top_down && height < 0 && height != INT32_MIN) {
@@ -63,14 +65,17 @@ BmpFault CheckLayout(const unsigned char* file_header, const unsigned char* info
     }
     // Compressed pictures, impossible sizes and depths are not read: their
     // pixel data is not stride x height bytes as stored.
-    if (!raster::DescribePackedDib(info, dib)) return {LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP};
+    if (!raster::DescribePackedDib(info, dib))
+        return {LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP, "compressed, or a size or depth that cannot be drawn"};
     const uint64_t offset = Le32(file_header + 10);
     const uint64_t table_end = 54 + uint64_t{dib->table_size};
     *pixels_at = offset ? offset : table_end;
     if (length >= 0) {
         const uint64_t size = static_cast<uint64_t>(length);
-        if (table_end > size) return {LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE};
-        if (*pixels_at > size || dib->data_size > size - *pixels_at) return {LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE};
+        if (table_end > size)
+            return {LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE, "the file ends inside its colour table"};
+        if (*pixels_at > size || dib->data_size > size - *pixels_at)
+            return {LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE, "the file ends before its pixel rows do"};
     }
     return {};
 }
@@ -79,20 +84,30 @@ BmpFault CheckLayout(const unsigned char* file_header, const unsigned char* info
 
 int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
     platform::InputFile file;
-    if (!filename || !file.Open(filename)) return kReadBmp.Refuse(LQRX_BMP_OPEN, LQRX_MSG_OPENING_FILE);
+    if (!filename) return kReadBmp.Refuse(LQRX_BMP_OPEN, LQRX_MSG_OPENING_FILE, "%s", "the file name is null");
+    errno = 0;
+    if (!file.Open(filename)) {
+        const int error = errno;
+        return kReadBmp.Refuse(LQRX_BMP_OPEN, LQRX_MSG_OPENING_FILE, "\"%s\": %s", filename, OpenReason(error));
+    }
+    // The file's name and why it was refused.
+    auto refuse = [filename](int code, int message, const char* why) {
+        return kReadBmp.Refuse(code, message, "\"%s\": %s", filename, why);
+    };
     unsigned char head[14];
     if (file.Read(head, sizeof head) != sizeof head)
-        return kReadBmp.Refuse(LQRX_BMP_FILE_HEADER, LQRX_MSG_READING_FILE);
-    if (!FileHeaderOk(head)) return kReadBmp.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP);
+        return refuse(LQRX_BMP_FILE_HEADER, LQRX_MSG_READING_FILE, "the file ends inside its 14-byte header");
+    if (!FileHeaderOk(head)) return refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP, "no BMP file header (\"BM\")");
     OwnedBlock block;
-    if (!block.Resize(40)) return kReadBmp.Refuse(LQRX_BMP_HEADER_MEMORY, LQRX_MSG_MEMORY);
-    if (file.Read(block.get(), 40) != 40) return kReadBmp.Refuse(LQRX_BMP_INFO_HEADER, LQRX_MSG_READING_FILE);
+    if (!block.Resize(40)) return refuse(LQRX_BMP_HEADER_MEMORY, LQRX_MSG_MEMORY, "no memory for its info header");
+    if (file.Read(block.get(), 40) != 40)
+        return refuse(LQRX_BMP_INFO_HEADER, LQRX_MSG_READING_FILE, "the file ends inside its 40-byte info header");
     // What the headers promise must be in the file before memory is taken
     // for it; top-down pictures are not converted.
     raster::PackedDib dib;
     uint64_t pixels_at = 0;
     const BmpFault fault = CheckLayout(head, block.get(), file.Length(), false, &dib, &pixels_at);
-    if (fault.code) return kReadBmp.Refuse(fault.code, fault.message);
+    if (fault.code) return refuse(fault.code, fault.message, fault.why);
 
     // A file of unknown length (a pipe, a device) gets memory for its pixels
     // only as they arrive; a regular file, checked above, in one piece.
@@ -100,10 +115,11 @@ int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
     const bool known = file.Length() >= 0;
     const std::size_t pixels_start = 40 + std::size_t{dib.table_size};
     if (!block.Resize(known ? dib.total() : pixels_start))
-        return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
+        return refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY, "no memory for its pixels");
     if (dib.table_size && file.Read(block.get() + 40, dib.table_size) != dib.table_size)
-        return kReadBmp.Refuse(LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE);
-    if (offset && !file.Seek(offset)) return kReadBmp.Refuse(LQRX_BMP_SEEK, LQRX_MSG_READING_FILE);
+        return refuse(LQRX_BMP_COLOUR_TABLE, LQRX_MSG_READING_FILE, "the file ends inside its colour table");
+    if (offset && !file.Seek(offset))
+        return refuse(LQRX_BMP_SEEK, LQRX_MSG_READING_FILE, "its pixel offset cannot be reached");
     std::size_t have = 0;
     while (have < dib.data_size) {
         constexpr std::size_t kFirstStep = std::size_t{1} << 16;
@@ -111,11 +127,11 @@ int On_ReadBMPFile(const char* filename, int width, int height, int rotation) {
         if (!known) {
             step = std::min(step, std::max(kFirstStep, have));
             if (!block.Resize(pixels_start + have + step))
-                return kReadBmp.Refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY);
+                return refuse(LQRX_BMP_PIXEL_MEMORY, LQRX_MSG_MEMORY, "no memory for its pixels");
         }
         const std::size_t got = file.Read(block.get() + pixels_start + have, step);
         have += got;
-        if (got != step) return kReadBmp.Refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE);
+        if (got != step) return refuse(LQRX_BMP_PIXELS, LQRX_MSG_READING_FILE, "the file ends before its pixel rows do");
     }
     file.Close();
     return On_ConvertToMonoBmp(block.get(), width, height, rotation);

@@ -64,12 +64,29 @@ std::string_view NameOfColorBmpFile(const char* filename) {
 
 bool FormatIsBmp(char format) { return format == 'B' || format == 'b'; }
 
-bool ValidPosition(int x, int y) { return x >= 0 && y >= 0 && x <= kMaxPosition && y <= kMaxPosition; }
+// The checks of position, memory module and the picture's argument that
+// K_Get_Graphic and K_Get_Graphic_ColorBMP share.
+int CheckPlacement(const Export& ex, int code, int x, int y, int mem_mode, const char* filename) {
+    return Check(ex, code)
+        .Range("x", x, 0, kMaxPosition)
+        .Range("y", y, 0, kMaxPosition)
+        .NotNull("filename", filename)
+        .Range("mem_mode", mem_mode, 1, 2)
+        .result();
+}
 
 // The arguments that K_Get_Graphic_ColorBMPEx and _HBitmap share.
-bool ScalingArgumentsOk(int x, int y, int width, int height, int mem_mode, int rotate, const char* id_name) {
-    return ValidPosition(x, y) && width >= 0 && height >= 0 && (mem_mode == 1 || mem_mode == 2) && rotate >= 0 &&
-           rotate <= 3 && id_name && *id_name;
+Check CheckScaling(const Export& ex, int code, int x, int y, int width, int height, int mem_mode, int rotate,
+                   const char* id_name) {
+    Check check(ex, code);
+    check.Range("x", x, 0, kMaxPosition)
+        .Range("y", y, 0, kMaxPosition)
+        .AtLeast("nWidth", width, 0)
+        .AtLeast("nHeight", height, 0)
+        .Range("mem_mode", mem_mode, 1, 2)
+        .Range("rotate", rotate, 0, 3)
+        .Text("id_name", id_name);
+    return check;
 }
 
 // The three records of a graphic called `name` fit their buffers (checked
@@ -85,6 +102,22 @@ bool RecordsFit(std::string_view name) {
     return placement.ok() && placement.size() <= Job().FieldBuffer.room();
 }
 
+// 0 when a job is open and the records of `name` fit; otherwise the refusal.
+int RequireRoom(const Export& ex, int code, std::string_view name) {
+    if (name.empty())
+        return ex.Refuse(code, "%s", "no graphic name: the file name needs 1..19 characters before its \".\"");
+    if (!Job().HasJob()) return ex.RefuseNoJob(code);
+    if (!RecordsFit(name))
+        return ex.Refuse(code, "graphic name \"%.*s\" does not fit its records", static_cast<int>(name.size()),
+                         name.data());
+    return 0;
+}
+
+// A format letter other than B for a picture converted to BMP.
+int RefuseFormat(const Export& ex, int code, char format, const char* choices) {
+    return ex.Refuse(code, LQRX_MSG_ARGUMENT, Icon::Error, "format '%c' is not one of %s", format, choices);
+}
+
 int DownloadScratch(const Export& ex, int argument_code, int mem_mode, std::string_view name, int x, int y) {
     const GrowBuffer& scratch = Job().ScratchBuffer;
     return DownloadAndPlaceGraphic(ex, argument_code, mem_mode, 'P', name, scratch.block, scratch.length, x, y);
@@ -96,9 +129,9 @@ int DownloadScratch(const Export& ex, int argument_code, int mem_mode, std::stri
 template <typename Convert>
 int ConvertAndDownload(const Export& ex, int argument_code, int format_code, char format, int mem_mode,
                        std::string_view name, int x, int y, Convert convert) {
-    if (!RecordsFit(name) || !Job().HasJob()) return ex.Refuse(argument_code);
+    if (int rc = RequireRoom(ex, argument_code, name)) return rc;
     if (int rc = convert()) return rc;
-    if (!FormatIsBmp(format)) return ex.Refuse(format_code, LQRX_MSG_ARGUMENT, Icon::Error);
+    if (!FormatIsBmp(format)) return RefuseFormat(ex, format_code, format, "B, b");
     return DownloadScratch(ex, argument_code, mem_mode, name, x, y);
 }
 
@@ -111,9 +144,9 @@ using namespace lqrx;
 extern "C" LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char format, const char* filename) {
     kGetGraphic.Trace().Int("x", x).Int("y", y).Int("mem_mode", mem_mode).Char("format", format).Text("filename", filename);
     constexpr int kArgument = LQRX_GET_GRAPHIC_ARGUMENT;
-    if (!ValidPosition(x, y) || !filename || (mem_mode != 1 && mem_mode != 2)) return kGetGraphic.Refuse(kArgument);
+    if (int rc = CheckPlacement(kGetGraphic, kArgument, x, y, mem_mode, filename)) return rc;
     const std::string_view name = NameOfGraphicFile(filename);
-    if (!RecordsFit(name) || !Job().HasJob()) return kGetGraphic.Refuse(kArgument);
+    if (int rc = RequireRoom(kGetGraphic, kArgument, name)) return rc;
 
     static_assert(LQRX_MAX_GRAPHIC_FILE <= UINT32_MAX);
     WholeFile file;
@@ -129,7 +162,8 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char
             // about what the file holds.
             const uint32_t colours = CheckBmpImage(block, length);
             if (colours == 0 || CheckBmpLayout(block, length) != 0)
-                return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+                return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error,
+                                          "\"%s\" is no BMP whose headers match what it holds", filename);
             if (colours == 2) (void)NormalizeMonoBmp(block, length);
             break;
         }
@@ -137,7 +171,7 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic(int x, int y, int mem_mode, char
         case 'i':
         case 'P':
         case 'p': break;
-        default: return kGetGraphic.Refuse(LQRX_GET_GRAPHIC_FORMAT, LQRX_MSG_ARGUMENT, Icon::Error);
+        default: return RefuseFormat(kGetGraphic, LQRX_GET_GRAPHIC_FORMAT, format, "B, b, I, i, P, p");
     }
     return DownloadAndPlaceGraphic(kGetGraphic, kArgument, mem_mode, format, name, block,
                                    static_cast<uint32_t>(length), x, y);
@@ -147,7 +181,7 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP(int x, int y, int mem_m
                                                          const char* filename) {
     kColorBmp.Trace().Int("x", x).Int("y", y).Int("mem_mode", mem_mode).Char("format", format).Text("filename", filename);
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
-    if (!ValidPosition(x, y) || !filename || (mem_mode != 1 && mem_mode != 2)) return kColorBmp.Refuse(kArgument);
+    if (int rc = CheckPlacement(kColorBmp, kArgument, x, y, mem_mode, filename)) return rc;
     const std::string_view name = NameOfColorBmpFile(filename);
     return ConvertAndDownload(kColorBmp, kArgument, LQRX_COLOR_BMP_FORMAT, format, mem_mode, name, x, y,
                               [&] { return On_ReadBMPFile(filename, 0, 0, 0); });
@@ -167,8 +201,10 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWi
         .Text("id_name", id_name)
         .Text("filename", filename);
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
-    if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !filename)
-        return kColorBmpEx.Refuse(kArgument);
+    if (int rc = CheckScaling(kColorBmpEx, kArgument, x, y, nWidth, nHeight, mem_mode, rotate, id_name)
+                     .NotNull("filename", filename)
+                     .result())
+        return rc;
     return ConvertAndDownload(kColorBmpEx, kArgument, LQRX_COLOR_BMP_FORMAT, format, mem_mode, id_name, x, y,
                               [&] { return On_ReadBMPFile(filename, nWidth, nHeight, rotate); });
 }
@@ -186,8 +222,10 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, i
         .Char("format", format)
         .Text("id_name", id_name);
     constexpr int kArgument = LQRX_COLOR_BMP_ARGUMENT;
-    if (!ScalingArgumentsOk(x, y, nWidth, nHeight, mem_mode, rotate, id_name) || !hbitmap)
-        return kColorBmpHBitmap.Refuse(kArgument);
+    if (int rc = CheckScaling(kColorBmpHBitmap, kArgument, x, y, nWidth, nHeight, mem_mode, rotate, id_name)
+                     .NotNull("hbitmap", hbitmap)
+                     .result())
+        return rc;
     return ConvertAndDownload(kColorBmpHBitmap, kArgument, LQRX_COLOR_BMP_FORMAT, format, mem_mode, id_name, x, y,
                               [&] { return On_ConvertHBitmapToMonoBmp(hbitmap, nWidth, nHeight, rotate); });
 }
@@ -195,18 +233,30 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, i
 // The one export with C++ linkage: applications bind to its decorated symbol.
 LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_Mem(int x, int y, int nWidth, int nHeight, int mem_mode, char format,
                                                   const char* id_name, const unsigned char* data) {
+    // Writes no trace record, but its conversion's messages name it.
+    NoteExport(kColorBmpMem.name());
     constexpr int kArgument = LQRX_COLOR_BMP_MEM_ARGUMENT;
-    if (!ValidPosition(x, y) || nWidth < 0 || nHeight < 0 || !data || !id_name || !*id_name ||
-        (mem_mode != 1 && mem_mode != 2))
-        return kColorBmpMem.Refuse(kArgument);
+    if (int rc = Check(kColorBmpMem, kArgument)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .AtLeast("nWidth", nWidth, 0)
+                     .AtLeast("nHeight", nHeight, 0)
+                     .NotNull("data", data)
+                     .Text("id_name", id_name)
+                     .Range("mem_mode", mem_mode, 1, 2)
+                     .result())
+        return rc;
     return ConvertAndDownload(kColorBmpMem, kArgument, LQRX_COLOR_BMP_MEM_FORMAT, format, mem_mode, id_name, x, y,
                               [&] { return On_ConvertToMonoBmp(data, nWidth, nHeight, 0); });
 }
 
 extern "C" LQRX_API int LQRX_CALL K_Set_BMPSave(int nSave, const char* pstrBMPFName) {
     kSetBmpSave.Trace().Int("nSave", nSave).Text("pstrBMPFName", pstrBMPFName);
-    if ((nSave != 0 && nSave != 1) || !pstrBMPFName || !*pstrBMPFName)
-        return kSetBmpSave.Refuse(LQRX_SET_BMP_SAVE_ARGUMENT);
+    if (int rc = Check(kSetBmpSave, LQRX_SET_BMP_SAVE_ARGUMENT)
+                     .Range("nSave", nSave, 0, 1)
+                     .Text("pstrBMPFName", pstrBMPFName)
+                     .result())
+        return rc;
     Job().BmpSaveSwitch = nSave;
     Job().BmpSaveName = pstrBMPFName;
     return LQRX_OK;

@@ -170,6 +170,10 @@ void TransposeBits(const BitPlane& plane, OneBitImage& image) {
     }
 }
 
+int RefuseNoMemory(const Export& ex, int w, int h) {
+    return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC, "no memory to draw a picture of %d x %d pixels", w, h);
+}
+
 bool WithinWorkLimits(int w, int h) {
     return w >= 1 && h >= 1 && w <= raster::kMaxDimension && h <= raster::kMaxDimension &&
            static_cast<uint64_t>(w) * static_cast<uint64_t>(h) <= raster::kMaxPixels;
@@ -179,23 +183,25 @@ bool WithinWorkLimits(int w, int h) {
 int Convert(const Export& ex, const Source& source, int width, int height, int rotation) {
     const int w = width ? width : source.width();
     const int h = height ? height : source.height();
-    if (!WithinWorkLimits(w, h)) return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+    if (!WithinWorkLimits(w, h))
+        return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC, "a picture of %d x %d pixels is outside 1..%d each and %llu in all", w,
+                         h, raster::kMaxDimension, static_cast<unsigned long long>(raster::kMaxPixels));
     const bool quarter = rotation == 1 || rotation == 3;
     OneBitImage image;
-    if (!image.Create(quarter ? h : w, quarter ? w : h)) return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+    if (!image.Create(quarter ? h : w, quarter ? w : h)) return RefuseNoMemory(ex, w, h);
     if (!quarter) {
         // Rotation 2 is a mirror image in both directions; the image is
         // stored bottom row first.
         const bool half = rotation == 2;
         if (!StretchDecided(source, w, h, half, half, [&](int r) { return image.Row(h - 1 - r); }))
-            return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+            return RefuseNoMemory(ex, w, h);
     } else {
         // A quarter turn clockwise is the transpose of the picture mirrored
         // top to bottom; counter-clockwise, of the picture mirrored left to right.
         BitPlane plane;
-        if (!plane.Create(w, h)) return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+        if (!plane.Create(w, h)) return RefuseNoMemory(ex, w, h);
         if (!StretchDecided(source, w, h, rotation == 3, rotation == 1, [&](int r) { return plane.Row(r); }))
-            return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+            return RefuseNoMemory(ex, w, h);
         TransposeBits(plane, image);
     }
     return EmitOneBitImage(image);
@@ -205,14 +211,18 @@ int Convert(const Export& ex, const Source& source, int width, int height, int r
 
 int On_ConvertToMonoBmp(const unsigned char* dib, int width, int height, int rotation) {
     raster::PackedDib picture;
-    if (!raster::DescribePackedDib(dib, &picture)) return kConvert.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP);
+    if (!raster::DescribePackedDib(dib, &picture))
+        return kConvert.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP, "%s",
+                               "the picture is compressed, or has a size or depth that cannot be drawn");
     Source source;
     source.dib = &picture;
     return Convert(kConvert, source, width, height, rotation);
 }
 
 int On_ConvertHBitmapToMonoBmp(const KBitmap* bitmap, int width, int height, int rotation) {
-    if (!raster::ValidBitmap(bitmap)) return kConvertBitmap.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP);
+    if (!raster::ValidBitmap(bitmap))
+        return kConvertBitmap.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP, "%s",
+                                     "the bitmap is null or its size, depth or row length do not agree");
     Source source;
     source.bitmap = bitmap;
     return Convert(kConvertBitmap, source, width, height, rotation);
@@ -238,7 +248,7 @@ int ConvertBySurfaces(const raster::PackedDib* dib, const KBitmap* bitmap, int w
     const int w = width ? width : dib ? dib->width : bitmap->width;
     const int h = height ? height : dib ? dib->height : bitmap->height;
     raster::Surface work;
-    if (!work.Create(w, h)) return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+    if (!work.Create(w, h)) return RefuseNoMemory(ex, w, h);
     if (dib)
         raster::StretchPackedDib(work, *dib);
     else
@@ -246,7 +256,7 @@ int ConvertBySurfaces(const raster::PackedDib* dib, const KBitmap* bitmap, int w
     if (rotation == 0) return CaptureOneBitImage(work);
     raster::Surface turned;
     const bool quarter = rotation == 1 || rotation == 3;
-    if (!turned.Create(quarter ? h : w, quarter ? w : h)) return ex.Refuse(LQRX_BMP_DC, LQRX_MSG_DC);
+    if (!turned.Create(quarter ? h : w, quarter ? w : h)) return RefuseNoMemory(ex, w, h);
     RotatePixels(work, w, h, turned, rotation);
     return CaptureOneBitImage(turned);
 }

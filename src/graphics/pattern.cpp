@@ -41,20 +41,35 @@ int On_Get_Pattern(int shape, int width, int height, int thickness, int flag) {
         drawn = flag == 0 ? shapes::Line(surface, width, height, a, a, width - b, height - b, thickness)
                           : shapes::Line(surface, width, height, width - b, a, a, height - b, thickness);
     }
-    if (drawn == shapes::Result::NoFill) return kPattern.Refuse(LQRX_PATTERN_BRUSH, LQRX_MSG_BRUSH);
-    if (drawn == shapes::Result::NoPen) return kPattern.Refuse(LQRX_PATTERN_PEN, LQRX_MSG_PEN);
+    if (drawn == shapes::Result::NoFill)
+        return kPattern.Refuse(LQRX_PATTERN_BRUSH, LQRX_MSG_BRUSH, "the %d x %d fill cannot be drawn", width, height);
+    if (drawn == shapes::Result::NoPen)
+        return kPattern.Refuse(LQRX_PATTERN_PEN, LQRX_MSG_PEN, "a line %d dots thick cannot be drawn", thickness);
     return CaptureOneBitImage(surface);
 }
 
 namespace {
 int DrawShape(const Export& ex, int code, int shape, int mem_mode, int x, int y, int width, int height,
               int thickness, int flag, const char* id_name) {
-    if (x < 0 || y < 0 || !id_name || !*id_name || (mem_mode != 1 && mem_mode != 2) || width < 1 || height < 1 ||
-        thickness < 1 || (flag != 0 && flag != 1))
-        return ex.Refuse(code);
-    // The placement holds four digits each, and the surface must be one the
-    // platform can make.
-    if (x > kMaxPosition || y > kMaxPosition || !SurfaceFits(width, height)) return ex.Refuse(code);
+    // The exports write no trace record; the messages of the drawing name them.
+    NoteExport(ex.name());
+    if (int rc = Check(ex, code)
+                     .AtLeast("x", x, 0)
+                     .AtLeast("y", y, 0)
+                     .Text("id_name", id_name)
+                     .Range("mem_mode", mem_mode, 1, 2)
+                     .AtLeast("width", width, 1)
+                     .AtLeast("height", height, 1)
+                     .AtLeast("thickness", thickness, 1)
+                     .Range(shape == kShapeDiagonal ? "direction" : "fill", flag, 0, 1)
+                     // The placement holds four digits each, and the surface must be
+                     // one the platform can make.
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .That(SurfaceFits(width, height), "a shape of %d x %d dots is larger than can be drawn", width,
+                           height)
+                     .result())
+        return rc;
     if (int rc = ex.RequireJob(code)) return rc;
     if (int rc = On_Get_Pattern(shape, width, height, thickness, flag)) return rc;
     const GrowBuffer& scratch = Job().ScratchBuffer;

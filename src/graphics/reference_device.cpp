@@ -12,7 +12,8 @@ int On_CreatePrinterDC() {
     job.PrinterDCSupplied = 0;
     KDeviceContext* dc = platform::CreateReferenceDevice();
     if (!dc) {
-        Report(LQRX_MSG_PRINTER_DC, "On_CreatePrinterDC()");
+        ReportWhy(LQRX_MSG_PRINTER_DC, "On_CreatePrinterDC()", Icon::Warning, "%s",
+                  "the reference device for measuring text cannot be made");
         return LQRX_PRINTER_DC_FIRST;
     }
     job.PrinterDC = dc;

@@ -21,7 +21,6 @@ bool IsDataBarType(char type) {
     return type == 'R' || type == 'L' || type == 'S' || type == 'T' || type == 'D' || type == 'E';
 }
 
-bool IsDigitValue(int v) { return v >= 0 && v <= 9; }
 
 }  // namespace
 }  // namespace lqrx
@@ -42,10 +41,19 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_RSS(int x, int y, int ori, int scale, 
         .Text("data1", data1)
         .Text("data2", data2);
     const bool expanded = type == 'E';
-    if (x < 0 || x > kMaxPosition || y < 0 || y > kMaxPosition || ori < 1 || ori > 4 || !IsDigitValue(scale) ||
-        !IsDigitValue(mult) || height < 0 || height > kMaxHeight || !IsDataBarType(type) ||
-        (expanded && (seg < 0 || seg > kMaxSegments || seg % 2 != 0)) || !data1)
-        return kRss.Refuse(LQRX_RSS_ARGUMENT);
+    if (int rc = Check(kRss, LQRX_RSS_ARGUMENT)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("ori", ori, 1, 4)
+                     .Range("scale", scale, 0, 9)
+                     .Range("mult", mult, 0, 9)
+                     .Range("height", height, 0, kMaxHeight)
+                     .That(IsDataBarType(type), "type '%c' is not one of R, L, S, T, D, E", type)
+                     .Range("seg", expanded ? seg : 0, 0, kMaxSegments)
+                     .That(!expanded || seg % 2 == 0, "seg %d is odd", seg)
+                     .NotNull("data1", data1)
+                     .result())
+        return rc;
 
     Line line;
     PutW1Head(line, ori, 'k', scale, scale, height, y, x);

@@ -15,9 +15,6 @@ constexpr Export kDataMatrix{"K_Bar2d_DataMatrix()"};
 constexpr int kMaxMultiplier = 24;
 constexpr int kMaxModules = 144;
 
-bool IsMultiplier(int m) { return m >= 1 && m <= kMaxMultiplier; }
-// Rows and columns: 0 (the printer chooses) or an even count up to 144.
-bool IsModuleCount(int n) { return n >= 0 && n <= kMaxModules && n % 2 == 0; }
 
 }  // namespace
 }  // namespace lqrx
@@ -41,10 +38,23 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_DataMatrix(int x, int y, int rotation,
         .Int("numeric", numeric)
         .Text("data", data);
     const SymbolModeRules& rules = kDataMatrixModes;
-    if (x < 0 || x > kMaxPosition || y < 0 || y > kMaxPosition || rotation < 1 || rotation > 4 ||
-        !IsMultiplier(hor_mul) || !IsMultiplier(ver_mul) || data_format != 0 || !IsModuleCount(num_rows) ||
-        !IsModuleCount(num_col) || rules.RefusesStep(numeric) || ECC != 200 || !data)
-        return kDataMatrix.Refuse(rules.argument);
+    // Rows and columns: 0 (the printer chooses) or an even count up to 144.
+    if (int rc = Check(kDataMatrix, rules.argument)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("rotation", rotation, 1, 4)
+                     .Range("hor_mul", hor_mul, 1, kMaxMultiplier)
+                     .Range("ver_mul", ver_mul, 1, kMaxMultiplier)
+                     .That(data_format == 0, "data_format %d is not 0", data_format)
+                     .Range("num_rows", num_rows, 0, kMaxModules)
+                     .That(num_rows % 2 == 0, "num_rows %d is odd", num_rows)
+                     .Range("num_col", num_col, 0, kMaxModules)
+                     .That(num_col % 2 == 0, "num_col %d is odd", num_col)
+                     .Range("numeric", rules.RefusesStep(numeric) ? numeric : 0, 0, kMaxStep)
+                     .That(ECC == 200, "ECC %d is not 200", ECC)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
 
     SymbolMode field_mode;
     if (int rc = SymbolMode::Resolve(kDataMatrix, rules, mode, numeric, data, field_mode)) return rc;

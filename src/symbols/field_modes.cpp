@@ -11,12 +11,15 @@ int SymbolMode::Resolve(const Export& ex, const SymbolModeRules& rules, char let
         mode.terminator_ = true;
     } else if (upper != 'N') {
         mode.counting_ = FindCountingMode(upper);
-        if (!mode.counting_) return ex.Refuse(rules.bad_mode);
+        if (!mode.counting_)
+            return ex.RefuseLetter(rules.bad_mode, "mode", letter, rules.offers_t ? "N, T, A, B, C, D" : "N, A, B, C, D");
     }
     // The T line and the counting lines carry the step in two digits.
-    if ((mode.terminator_ || mode.counting_) && (step < 0 || step > kMaxStep)) return ex.Refuse(rules.argument);
+    if ((mode.terminator_ || mode.counting_) && (step < 0 || step > kMaxStep))
+        return ex.RefuseRange(rules.argument, "numeric", step, 0, kMaxStep);
     if (mode.counting_ && mode.counting_->needs_digit && !EndsInDigit(data))
-        return ex.Refuse(upper == 'A' ? rules.a_not_numeric : rules.c_not_numeric, LQRX_MSG_NOT_NUMERIC);
+        return ex.Refuse(upper == 'A' ? rules.a_not_numeric : rules.c_not_numeric, LQRX_MSG_NOT_NUMERIC,
+                         "mode %c counts, so the data must end in a digit", letter);
     return 0;
 }
 

@@ -19,10 +19,18 @@ constexpr Export kMaxiOri{"K_Bar2d_Maxi_Ori()"};
 int On_Bar2d_Maxi(int x, int y, int ori, int primary, int secondary, int country, int service, char mode,
                   int numeric, const char* data) {
     const SymbolModeRules& rules = kMaxiModes;
-    if (x < 0 || x > kMaxPosition || y < 0 || y > kMaxPosition || ori < 1 || ori > 4 || primary < 0 ||
-        primary > 99999 || secondary < 0 || secondary > 9999 || country < 0 || country > 999 || service < 0 ||
-        service > 999 || rules.RefusesStep(numeric) || !data)
-        return kBuilder.Refuse(rules.argument);
+    if (int rc = Check(kBuilder, rules.argument)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("ori", ori, 1, 4)
+                     .Range("primary", primary, 0, 99999)
+                     .Range("secondary", secondary, 0, 9999)
+                     .Range("country", country, 0, 999)
+                     .Range("service", service, 0, 999)
+                     .Range("numeric", rules.RefusesStep(numeric) ? numeric : 0, 0, kMaxStep)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
 
     SymbolMode field_mode;
     if (int rc = SymbolMode::Resolve(kBuilder, rules, mode, numeric, data, field_mode)) return rc;

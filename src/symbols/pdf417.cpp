@@ -20,13 +20,24 @@ constexpr int kMaxBarWidth = 25;
 int On_Bar2d_PDF417(int x, int y, int ori, int narrow, int width, char normal, int security, int aspect,
                     int row, int column, char mode, int numeric, const char* data) {
     const SymbolModeRules& rules = kPdf417Modes;
-    if (x < 0 || x > kMaxPosition || y < 0 || y > kMaxPosition || ori < 1 || ori > 4 || narrow < 0 ||
-        narrow > kMaxBarWidth || width < 0 || width > kMaxBarWidth || security < 0 || security > 8 ||
-        aspect < 0 || aspect > 99 || column < 0 || column > 30 || rules.RefusesStep(numeric) || !data)
-        return kBuilder.Refuse(rules.argument);
-    if (row != 0 && (row < 3 || row > 90)) return kBuilder.Refuse(LQRX_PDF417_ROW);
+    if (int rc = Check(kBuilder, rules.argument)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("ori", ori, 1, 4)
+                     .Range("narrow", narrow, 0, kMaxBarWidth)
+                     .Range("width", width, 0, kMaxBarWidth)
+                     .Range("security", security, 0, 8)
+                     .Range("aspect", aspect, 0, 99)
+                     .Range("column", column, 0, 30)
+                     .Range("numeric", rules.RefusesStep(numeric) ? numeric : 0, 0, kMaxStep)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
+    if (row != 0 && (row < 3 || row > 90))
+        return kBuilder.Refuse(LQRX_PDF417_ROW, "row %d is not 0 (the printer chooses) or 3..90", row);
     const char normal_letter = UpperCase(normal);
-    if (normal_letter != 'F' && normal_letter != 'T') return kBuilder.Refuse(LQRX_PDF417_NORMAL);
+    if (normal_letter != 'F' && normal_letter != 'T')
+        return kBuilder.RefuseLetter(LQRX_PDF417_NORMAL, "normal", normal, "F, T");
 
     SymbolMode field_mode;
     if (int rc = SymbolMode::Resolve(kBuilder, rules, mode, numeric, data, field_mode)) return rc;

@@ -24,9 +24,16 @@ bool IsScale(char scale) {
     return (scale >= '1' && scale <= '9') || (scale >= 'A' && scale <= 'Z') || (scale >= 'a' && scale <= 'z');
 }
 
-bool ArgumentsOk(int x, int y, int ori, char scale, int value, const char* data) {
-    return x >= 0 && x <= kMaxPosition && y >= 0 && y <= kMaxPosition && ori >= 1 && ori <= 4 && value >= 0 &&
-           value <= 999 && IsScale(scale) && data;
+// 0, or the refusal of the first argument that does not fit.
+int CheckArguments(const Export& ex, int code, int x, int y, int ori, char scale, int value, const char* data) {
+    return Check(ex, code)
+        .Range("x", x, 0, kMaxPosition)
+        .Range("y", y, 0, kMaxPosition)
+        .Range("ori", ori, 1, 4)
+        .Range("value", value, 0, 999)
+        .That(IsScale(scale), "scale '%c' is not one of 1..9, A..Z, a..z", scale)
+        .NotNull("data", data)
+        .result();
 }
 
 bool IsErrorLevel(char error) { return error == 'H' || error == 'Q' || error == 'M' || error == 'L'; }
@@ -86,7 +93,7 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_QR_M(int x, int y, int ori, char scale
         .Int("numeric", numeric)
         .Text("data", data);
     const QrOptions options{model, UpperCase(error), mask, dinput};
-    if (!ArgumentsOk(x, y, ori, scale, value, data)) return kQrModel.Refuse(kQrModelModes.argument);
+    if (int rc = CheckArguments(kQrModel, kQrModelModes.argument, x, y, ori, scale, value, data)) return rc;
     return PutQr(kQrModel, kQrModelModes, 'D', x, y, ori, scale, value, mode, numeric, data, &options);
 }
 
@@ -101,6 +108,6 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_QR_A(int x, int y, int ori, char scale
         .Char("mode", mode)
         .Int("numeric", numeric)
         .Text("data", data);
-    if (!ArgumentsOk(x, y, ori, scale, value, data)) return kQrAuto.Refuse(kQrAutoModes.argument);
+    if (int rc = CheckArguments(kQrAuto, kQrAutoModes.argument, x, y, ori, scale, value, data)) return rc;
     return PutQr(kQrAuto, kQrAutoModes, 'd', x, y, ori, scale, value, mode, numeric, data, nullptr);
 }

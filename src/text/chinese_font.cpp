@@ -3,6 +3,7 @@
 // with On_DrawEtFont and downloads it as a graphic.
 #include "text/chinese_font.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "frame/export.h"
@@ -54,7 +55,8 @@ namespace lqrx {
 
 int On_DrawEtFont(const char* text, unsigned fonttype) {
     if (!AllFontsOpen()) {
-        Report(LQRX_MSG_FONT_FILE, kDrawEtFont);
+        ReportWhy(LQRX_MSG_FONT_FILE, kDrawEtFont, Icon::Warning, "%s",
+                  "the seven Chinese font files are not open (K_Open_ChineseFont)");
         return LQRX_CHINESE_FONT_NOT_OPEN;
     }
     if (!Job().PrinterDC)
@@ -90,22 +92,27 @@ extern "C" {
 
 LQRX_API int LQRX_CALL K_Open_ChineseFont(const char* path) {
     kOpenChineseFont.Trace().Text("path", path);
-    if (!path || !*path) return kOpenChineseFont.Refuse(LQRX_OPEN_CHINESE_FONT_ARGUMENT);
+    if (int rc = Check(kOpenChineseFont, LQRX_OPEN_CHINESE_FONT_ARGUMENT).Text("path", path).result()) return rc;
 
     // The earlier files are closed; each new one is opened as path "/" name.
     CloseChineseFonts();
     const std::size_t dir = std::strlen(path);
     constexpr std::size_t kLongestName = 12;  // "STDFONT1.15" and its NUL
     auto* name = static_cast<char*>(Allocate(dir + 1 + kLongestName));
-    if (!name) return kOpenChineseFont.Refuse(LQRX_CHINESE_FONT_STDFONT1_15, LQRX_MSG_MEMORY);
+    if (!name)
+        return kOpenChineseFont.Refuse(LQRX_CHINESE_FONT_STDFONT1_15, LQRX_MSG_MEMORY, "no memory for a %zu-byte file name",
+                                       dir + 1 + kLongestName);
     std::memcpy(name, path, dir);
     name[dir] = '/';
     int rc = LQRX_OK;
     for (int slot = 0; slot < kChineseFontFiles; ++slot) {
         std::strcpy(name + dir + 1, kFontFiles[slot].name);
+        errno = 0;
         Job().ChineseFonts[slot] = platform::OpenRecordFile(name);
         if (!Job().ChineseFonts[slot]) {
-            rc = kOpenChineseFont.Refuse(LQRX_CHINESE_FONT_STDFONT1_15 + slot, LQRX_MSG_FILE_OPEN);
+            const int error = errno;
+            rc = kOpenChineseFont.Refuse(LQRX_CHINESE_FONT_STDFONT1_15 + slot, LQRX_MSG_FILE_OPEN, "\"%s\": %s", name,
+                                         OpenReason(error));
             break;
         }
     }
@@ -122,15 +129,24 @@ LQRX_API int LQRX_CALL K_Prn_Text_Chinese(int x, int y, unsigned int fonttype, c
         .Text("id_name", id_name)
         .Text("data", data)
         .Int("mem_mode", mem_mode);
-    if (x < 0 || x > kMaxPosition || y < 0 || y > kMaxPosition || fonttype > kFont24 ||
-        (mem_mode != 1 && mem_mode != 2) || !id_name || !data)
-        return kPrnTextChinese.Refuse(LQRX_PRN_TEXT_CHINESE_ARGUMENT);
+    if (int rc = Check(kPrnTextChinese, LQRX_PRN_TEXT_CHINESE_ARGUMENT)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .Range("fonttype", fonttype, 0, kFont24)
+                     .Range("mem_mode", mem_mode, 1, 2)
+                     .NotNull("id_name", id_name)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
     if (int rc = kPrnTextChinese.RequireJob(LQRX_PRN_TEXT_CHINESE_ARGUMENT)) return rc;
     // A text that gives no pixel, or a picture wider than a surface can be,
     // cannot be drawn.
     const SurfaceSize size = SurfaceFor(std::strlen(data), fonttype);
-    if (size.width == 0 || size.width > static_cast<uint64_t>(raster::kMaxDimension))
-        return kPrnTextChinese.Refuse(LQRX_PRN_TEXT_CHINESE_ARGUMENT);
+    if (size.width == 0)
+        return kPrnTextChinese.Refuse(LQRX_PRN_TEXT_CHINESE_ARGUMENT, "%s", "data gives no character to draw");
+    if (size.width > static_cast<uint64_t>(raster::kMaxDimension))
+        return kPrnTextChinese.Refuse(LQRX_PRN_TEXT_CHINESE_ARGUMENT, "data is %llu dots wide, more than %d",
+                                      static_cast<unsigned long long>(size.width), raster::kMaxDimension);
 
     if (int rc = On_DrawEtFont(data, fonttype)) return rc;
     const GrowBuffer& image = Job().ScratchBuffer;

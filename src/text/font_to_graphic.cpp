@@ -56,8 +56,14 @@ uint32_t ColourOf(uint32_t colorref) {
     return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
 
-int TooLarge() {
-    Report(LQRX_MSG_ARGUMENT, kCaption);
+int TooLarge(const char* why) {
+    ReportWhy(LQRX_MSG_ARGUMENT, kCaption, Icon::Warning, "%s", why);
+    return LQRX_TRUETYPE_ARGUMENT;
+}
+
+int TooLarge(long long w, long long h) {
+    ReportWhy(LQRX_MSG_ARGUMENT, kCaption, Icon::Warning, "the text of %lld x %lld dots is larger than a picture can be",
+              w, h);
     return LQRX_TRUETYPE_ARGUMENT;
 }
 
@@ -83,15 +89,15 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
                      unsigned char charset, int opaque, uint32_t text_colour, uint32_t back_colour) {
     (void)charset;  // every face is reached through Unicode here
     if (rotation < 0 || rotation > 4) {
-        Report(LQRX_MSG_ARGUMENT, kCaption);
+        ReportWhy(LQRX_MSG_ARGUMENT, kCaption, Icon::Warning, "rotation %d is not 0..4", rotation);
         return LQRX_FONT_TO_GRAPHIC_FIRST;
     }
     if (weight == 0) weight = 400;
     if (weight < 0 || weight > 900) {
-        Report(LQRX_MSG_ARGUMENT, kCaption);
+        ReportWhy(LQRX_MSG_ARGUMENT, kCaption, Icon::Warning, "weight %d is not 0..900", weight);
         return LQRX_FONT_TO_GRAPHIC_SECOND;
     }
-    if (face && std::strlen(face) >= kFaceNameField) return TooLarge();
+    if (face && std::strlen(face) >= kFaceNameField) return TooLarge("the face name is longer than 31 bytes");
 
     text::FontSpec request;
     request.height = height;
@@ -106,7 +112,7 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
         if (int rc = On_CreatePrinterDC()) return rc;
     }
     text::Font* font = text::OpenFont(request);
-    if (!font) return TooLarge();
+    if (!font) return TooLarge("no face can be opened at the size asked for");
 
     if (wide) {
         std::size_t n = 0;
@@ -115,7 +121,7 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     } else {
         text::NarrowToUtf16(narrow, narrow ? std::strlen(narrow) : 0, g_text);
     }
-    if (g_text.size() > kMaxTextUnits) return TooLarge();
+    if (g_text.size() > kMaxTextUnits) return TooLarge("the text is longer than can be drawn at once");
     SplitLines(g_text);
 
     // Measure: one line by itself; several line by line, the widest and the
@@ -132,12 +138,12 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
             h += e.height;
         }
     }
-    if (w >= raster::kMaxDimension || h >= raster::kMaxDimension) return TooLarge();
+    if (w >= raster::kMaxDimension || h >= raster::kMaxDimension) return TooLarge(w, h);
     const TextGeometry geo = GeometryFor(rotation, static_cast<int>(w), static_cast<int>(h));
 
     if (static_cast<uint64_t>(geo.surface_width) * static_cast<uint64_t>(geo.surface_height) > raster::kMaxPixels ||
         geo.surface_width > raster::kMaxDimension || geo.surface_height > raster::kMaxDimension)
-        return TooLarge();
+        return TooLarge(geo.surface_width, geo.surface_height);
     raster::Surface surface;  // white from the start
     if (!surface.Create(geo.surface_width, geo.surface_height)) return ReportNoBufferMemory();
     const text::Canvas canvas{reinterpret_cast<uint32_t*>(surface.data()), surface.width(), surface.height(),

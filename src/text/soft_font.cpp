@@ -21,9 +21,15 @@ constexpr Export kPrnTextSoftFont{"K_Prn_Text_SoftFont()"};
 constexpr char kDownloadEnd[] = "\r\n";
 constexpr char kStoreFonts[] = "\x02XB\r\n";  // download_mode 2
 
-bool FieldArgumentsOk(int x, int y, int ori, int font_id, unsigned hor_factor, unsigned ver_factor) {
-    return x >= 0 && x <= kMaxPosition && y >= 0 && y <= kMaxPosition && ori >= 1 && ori <= 4 && font_id >= 100 &&
-           font_id <= 999 && hor_factor <= 24 && ver_factor <= 24;
+Check CheckField(const Export& ex, int x, int y, int ori, int font_id, unsigned hor_factor, unsigned ver_factor) {
+    Check check(ex, LQRX_SOFT_FONT_ARGUMENT);
+    check.Range("x", x, 0, kMaxPosition)
+        .Range("y", y, 0, kMaxPosition)
+        .Range("ori", ori, 1, 4)
+        .Range("font_id", font_id, 100, 999)
+        .Range("hor_factor", hor_factor, 0, 24)
+        .Range("ver_factor", ver_factor, 0, 24);
+    return check;
 }
 
 // The field record: rotation, font "9", the factors, the font number, row and
@@ -85,16 +91,21 @@ LQRX_API int LQRX_CALL K_Make_SoftFont(int x, int y, int ori, int font_id, unsig
                                        unsigned int ver_factor, int dpi, const KLogFont* logfont, const char* data,
                                        int download_mode) {
     const Selection selection = SelectCharacters(data);
-    if (!FieldArgumentsOk(x, y, ori, font_id, hor_factor, ver_factor) || (dpi != 203 && dpi != 300) ||
-        (download_mode != 1 && download_mode != 2) || !logfont || !data)
-        return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_ARGUMENT);
+    if (int rc = CheckField(kMakeSoftFont, x, y, ori, font_id, hor_factor, ver_factor)
+                     .That(dpi == 203 || dpi == 300, "dpi %d is not 203 or 300", dpi)
+                     .Range("download_mode", download_mode, 1, 2)
+                     .NotNull("logfont", logfont)
+                     .NotNull("data", data)
+                     .result())
+        return rc;
     JobState& job = Job();
-    if (!job.HasJob()) return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_ARGUMENT);
+    if (!job.HasJob()) return kMakeSoftFont.RefuseNoJob(LQRX_SOFT_FONT_ARGUMENT);
     {
         // The text field must fit before anything is built.
         Line line;
         PutSoftFontField(line, x, y, ori, font_id, hor_factor, ver_factor, data);
-        if (!line.ok() || line.size() > job.FieldBuffer.room()) return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_ARGUMENT);
+        if (!line.ok() || line.size() > job.FieldBuffer.room())
+            return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_ARGUMENT, "%s", "the text field does not fit the field buffer");
     }
 
     GrowBuffer& scratch = job.ScratchBuffer;
@@ -107,7 +118,8 @@ LQRX_API int LQRX_CALL K_Make_SoftFont(int x, int y, int ori, int font_id, unsig
     }
     if (!built) {
         scratch.length = 0;
-        return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_BUILD, LQRX_MSG_SOFT_FONT);
+        return kMakeSoftFont.Refuse(LQRX_SOFT_FONT_BUILD, LQRX_MSG_SOFT_FONT, "the characters of font %d cannot be built",
+                                    font_id);
     }
     if (job.JobBuffer.length >= LQRX_SOFT_FONT_JOB_LIMIT) {
         scratch.length = 0;
@@ -131,8 +143,8 @@ LQRX_API int LQRX_CALL K_Make_SoftFont(int x, int y, int ori, int font_id, unsig
 
 LQRX_API int LQRX_CALL K_Prn_Text_SoftFont(int x, int y, int ori, int font_id, unsigned int hor_factor,
                                            unsigned int ver_factor, const char* data) {
-    if (!FieldArgumentsOk(x, y, ori, font_id, hor_factor, ver_factor) || !data)
-        return kPrnTextSoftFont.Refuse(LQRX_SOFT_FONT_ARGUMENT);
+    if (int rc = CheckField(kPrnTextSoftFont, x, y, ori, font_id, hor_factor, ver_factor).NotNull("data", data).result())
+        return rc;
     Line line;
     PutSoftFontField(line, x, y, ori, font_id, hor_factor, ver_factor, data);
     return kPrnTextSoftFont.ToFields(line, LQRX_SOFT_FONT_ARGUMENT);

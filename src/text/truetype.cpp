@@ -33,12 +33,20 @@ int On_Text_TrueType(int x, int y, int height, int width, const char* face, int 
                      int underline, int strike_out, unsigned char charset, const char* id_name, const char* narrow,
                      const char16_t* wide, int mem_mode, int opaque, uint32_t text_colour, uint32_t back_colour) {
     const Export& ex = kTextTrueType;
-    if (x < 0 || y < 0 || !id_name || !*id_name || (!narrow && !wide) || (mem_mode != 1 && mem_mode != 2))
-        return ex.Refuse(LQRX_TRUETYPE_ARGUMENT);
     // The placement holds four digits each; the font description holds a
     // face name of 31 characters.
-    if (x > kMaxPosition || y > kMaxPosition || (face && std::strlen(face) >= kFaceNameField))
-        return ex.Refuse(LQRX_TRUETYPE_ARGUMENT);
+    if (int rc = Check(ex, LQRX_TRUETYPE_ARGUMENT)
+                     .AtLeast("x", x, 0)
+                     .AtLeast("y", y, 0)
+                     .Text("id_name", id_name)
+                     .NotNull("data", narrow ? static_cast<const void*>(narrow) : static_cast<const void*>(wide))
+                     .Range("mem_mode", mem_mode, 1, 2)
+                     .Range("x", x, 0, kMaxPosition)
+                     .Range("y", y, 0, kMaxPosition)
+                     .That(!face || std::strlen(face) < kFaceNameField, "face name of %zu bytes is longer than %zu",
+                           face ? std::strlen(face) : 0, kFaceNameField - 1)
+                     .result())
+        return rc;
     if (int rc = ex.RequireJob(LQRX_TRUETYPE_ARGUMENT)) return rc;
 
     if (int rc = On_FontToGraphic(wide ? nullptr : narrow, wide, height, width, face, rotation, weight, italic,
@@ -108,6 +116,7 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
     UnicodeEncoding encoding = UnicodeEncoding::Utf8;
     int refusal = 0;
     {
+        NoteExport(ex.name());
         TraceRecord trace(ex.name());
         trace.Int("x", x)
             .Int("y", y)
@@ -136,8 +145,10 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
             }
         }
     }
-    if (refusal == -1) return kTextTrueType.Refuse(LQRX_TRUETYPE_ARGUMENT);
-    if (refusal) return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal);
+    if (refusal == -1) return kTextTrueType.RefuseNull(LQRX_TRUETYPE_ARGUMENT, "data");
+    if (refusal == LQRX_MSG_UTF8_FORMAT)
+        return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal, "data is not valid UTF-8 (format %d)", format);
+    if (refusal) return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal, "format %d: the data has none of the encodings it allows", format);
     return On_Text_TrueType(x, y, FSize, 0, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut, 1, id_name,
                             nullptr, g_converted.c_str(), mem_mode, 0, 0, 0);
 }
