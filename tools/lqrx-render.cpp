@@ -352,6 +352,16 @@ int Listen(const Options& o, Shared& shared) {
         inet_ntop(AF_INET6, &a->sin6_addr, name, sizeof name);
         bound_port = ntohs(a->sin6_port);
     }
+    // A request to stop is taken only while the listener waits for a
+    // connection (ppoll below): the threads that serve connections never
+    // take it, and it cannot fall between a look at the flag and the wait.
+    sigset_t stop_signals, waiting;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &waiting);
+    sigdelset(&waiting, SIGINT);
+    sigdelset(&waiting, SIGTERM);
     std::printf("listening on %s port %d\n", name, bound_port);
     std::fflush(stdout);
     // Each connection is served by a thread of its own; at most
@@ -364,16 +374,24 @@ int Listen(const Options& o, Shared& shared) {
     std::set<int> serving;  // the connections being read, under `mutex`
     while (!g_stop) {
         {
-            // A request to stop comes from a signal, which cannot notify.
+            // A request to stop comes from a signal, which cannot notify;
+            // one held back meanwhile is taken by the wait below.
+            auto stop_pending = [&] {
+                sigset_t pending;
+                return sigpending(&pending) == 0 &&
+                       (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1);
+            };
             std::unique_lock lock(mutex);
-            while (!changed.wait_for(lock, std::chrono::milliseconds(kStopCheckMs),
-                                     [&] { return active < o.max_connections || g_stop; })) {
+            while (!changed.wait_for(lock, std::chrono::milliseconds(kStopCheckMs), [&] {
+                return active < o.max_connections || g_stop || stop_pending();
+            })) {
             }
         }
         if (g_stop) break;
         // Waits for a connection or for the request to stop.
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kStopCheckMs) < 0 && errno != EINTR) break;
+        const timespec wait{0, long{kStopCheckMs} * 1000000};
+        if (ppoll(&p, 1, &wait, &waiting) < 0 && errno != EINTR) break;
         if (g_stop) break;
         if (!(p.revents & POLLIN)) continue;
         const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -398,6 +416,8 @@ int Listen(const Options& o, Shared& shared) {
         }
         short_of = false;
         if (o.once) {
+            // The one connection is read here: a request to stop ends it.
+            pthread_sigmask(SIG_SETMASK, &waiting, nullptr);
             ReadAll(conn, shared, idle_ms, "the connection", true);
             close(conn);
             break;
@@ -425,6 +445,7 @@ int Listen(const Options& o, Shared& shared) {
         }
     }
     close(fd);
+    pthread_sigmask(SIG_SETMASK, &waiting, nullptr);
     std::unique_lock lock(mutex);
     // Asked to stop: the connections being read end where they are.
     if (g_stop)
