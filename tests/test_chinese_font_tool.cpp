@@ -129,6 +129,16 @@ TEST_F(ChineseFontTool, ReadmeExamplePrintsTheCharactersTheToolDrew) {
     }
 }
 
+TEST_F(ChineseFontTool, AFaceNotInstalledGivesWayToAChineseOne) {
+    const std::string dir = *root_ + "/stand-in", errors = *root_ + "/stand-in.txt";
+    ASSERT_EQ(MakeFonts({dir, "No Such Face Anywhere"}, errors), 0);
+    EXPECT_NE(lqrxtest::ReadFile(errors).find("characters drawn from"), std::string::npos) << lqrxtest::ReadFile(errors);
+    RecordPlace place;
+    ASSERT_TRUE(FindRecord(GlyphIndex(0xA4, 0xA4), kFont24, &place));
+    const std::string record = lqrxtest::ReadFile(dir + "/" + kFontFiles[place.file].name).substr(place.offset, 72);
+    EXPECT_NE(record, std::string(72, '\0'));  // 中 is drawn, as a Latin face would not
+}
+
 TEST_F(ChineseFontTool, RefusesWhatItCannotDo) {
     const std::string plain_file = *root_ + "/not-a-folder";
     lqrxtest::WriteFile(plain_file, "x");

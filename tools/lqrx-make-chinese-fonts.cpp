@@ -102,11 +102,15 @@ private:
     iconv_t plain_, hk_;
 };
 
-// The face fontconfig chooses for a name: its file and index in the file.
+// The face fontconfig chooses for a name: its file, index in the file and
+// family.
 bool FindFace(const std::string& name, std::string* file, int* index, std::string* family) {
     if (!FcInit()) return false;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (!pattern) return false;
+    // Where the named face is missing, a traditional Chinese one stands in
+    // rather than the default Latin face.
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
@@ -249,15 +253,18 @@ int main(int argc, char** argv) {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
+    // Each file is written beside its place and then renamed into it, so a
+    // file of the folder is either the earlier one or the whole new one.
     for (const FontFile& f : kFiles) {
         const Cell& cell = kCells[f.font];
-        const std::string path = dir + "/" + f.name;
-        std::FILE* out = std::fopen(path.c_str(), "wb");
+        const std::string path = dir + "/" + f.name, part = path + ".part";
+        std::FILE* out = std::fopen(part.c_str(), "wb");
         const std::size_t bytes = (f.last - f.first + 1) * static_cast<std::size_t>(cell.record_size);
         const unsigned char* from = records[f.font].data() + f.first * static_cast<std::size_t>(cell.record_size);
         const bool written = out && std::fwrite(from, 1, bytes, out) == bytes;
-        if (!out || std::fclose(out) != 0 || !written) {
+        if (!out || std::fclose(out) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0) {
             std::fprintf(stderr, "lqrx-make-chinese-fonts: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            std::remove(part.c_str());
             return 1;
         }
     }
