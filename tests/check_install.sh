@@ -21,11 +21,15 @@ actual=$(od -An -c "$prefix/label.lqrx")
 [[ "$actual" == "$expected" ]] || { echo "unexpected stream:"; echo "$actual"; exit 1; }
 grep -qx 'License: MIT' "$pcdir/lqrx.pc" || { echo "lqrx.pc names no licence"; exit 1; }
 [[ -f "$prefix/share/man/man1/lqrx-render.1" ]] || { echo "lqrx-render's manual page is not installed"; exit 1; }
+[[ -f "$prefix/share/man/man1/lqrx-make-chinese-fonts.1" ]] || { echo "lqrx-make-chinese-fonts' manual page is not installed"; exit 1; }
 echo "installed library, pkg-config and the port library beside it work"
 
 # What is installed runs as installed.
 env -u LD_LIBRARY_PATH "$prefix/bin/lqrx-render" --help >/dev/null
 echo "the installed lqrx-render runs"
+env -u LD_LIBRARY_PATH "$prefix/bin/lqrx-make-chinese-fonts" "$prefix/share/lqrx-fonts" 2>/dev/null
+[[ -s "$prefix/share/lqrx-fonts/STDFONT.24" ]] || { echo "the installed lqrx-make-chinese-fonts wrote no fonts"; exit 1; }
+echo "the installed lqrx-make-chinese-fonts runs"
 
 # One label of K_Print_Out(1, 1, 1, 1), as the CMake applications print it.
 one_label=$(printf '\002L\r\nD11\r\n^01\r\nQ0001\r\nE\r\n' | od -An -c)
