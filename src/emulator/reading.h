@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,12 @@ inline int Number(std::string_view s) {
     int v = 0;
     for (char c : s.substr(0, 9)) v = v * 10 + (c - '0');
     return v;
+}
+
+// The signed 16-bit big-endian number in bytes[i] and bytes[i + 1]; the
+// caller has checked that both are there.
+inline int16_t BigEndian16(std::string_view bytes, std::size_t i) {
+    return int16_t(uint16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])));
 }
 
 // A note's text holds at most this many bytes of what it names; the rest

@@ -12,6 +12,8 @@
 #include <map>
 #include <tuple>
 
+#include "emulator/reading.h"
+
 namespace lqrxemu {
 namespace {
 
@@ -26,14 +28,6 @@ constexpr std::size_t kMaxCachedPixels = std::size_t(16) << 20;
 constexpr int kMaxCell = 2048;
 // Tallest label drawn, in inches.
 constexpr int kMaxLabelInches = 40;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool AllDigits(const std::string& s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit); }
-int Number(const std::string& s) {
-    int v = 0;
-    for (char c : s.substr(0, 9)) v = v * 10 + (c - '0');
-    return v;
-}
 
 int Scaled(int v203, int dpi) { return dpi == 203 ? v203 : int(std::lround(v203 * double(dpi) / 203.0)); }
 
