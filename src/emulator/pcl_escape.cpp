@@ -85,9 +85,9 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     m.font_bytes -= font->glyphs.bytes();
                     font->glyphs.clear();
                     font->has_header = true;
-                    font->baseline = BigEndian16(data, 6);
-                    font->cell_width = BigEndian16(data, 8);
-                    font->cell_height = BigEndian16(data, 10);
+                    font->baseline = int16_t(Be16(data, 6));
+                    font->cell_width = int16_t(Be16(data, 8));
+                    font->cell_height = int16_t(Be16(data, 10));
                     font->resolution = data.size() >= 88 ? (uint8_t(data[86]) | uint8_t(data[87]) << 8) : 0;
                     if (data[2] != 0) Note_(offset, "font header of a format other than bitmap");
                 }
@@ -103,11 +103,11 @@ Printer::Step Printer::ParseEscape(std::size_t at) {
                     Note_(offset, "character " + std::to_string(char_code_) + ": continuation blocks not supported");
                 } else {
                     Glyph g;
-                    g.left = BigEndian16(data, 6);
-                    g.top = BigEndian16(data, 8);
-                    g.width = uint16_t(BigEndian16(data, 10));
-                    g.height = uint16_t(BigEndian16(data, 12));
-                    g.advance_quarters = BigEndian16(data, 14);
+                    g.left = int16_t(Be16(data, 6));
+                    g.top = int16_t(Be16(data, 8));
+                    g.width = uint16_t(Be16(data, 10));
+                    g.height = uint16_t(Be16(data, 12));
+                    g.advance_quarters = int16_t(Be16(data, 14));
                     const std::size_t start = 2 + std::size_t(uint8_t(data[2]));
                     const std::size_t need = std::size_t(g.height) * ((g.width + 7) / 8);
                     const Glyph* old = it->second->glyphs.Find(char_code_);

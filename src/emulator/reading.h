@@ -29,10 +29,10 @@ inline int Number(std::string_view s) {
     return v;
 }
 
-// The signed 16-bit big-endian number in bytes[i] and bytes[i + 1]; the
-// caller has checked that both are there.
-inline int16_t BigEndian16(std::string_view bytes, std::size_t i) {
-    return int16_t(uint16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])));
+// The 16-bit big-endian number in bytes[at] and bytes[at + 1]; the caller
+// has checked that both are there.
+inline unsigned Be16(std::string_view bytes, std::size_t at) {
+    return unsigned(static_cast<unsigned char>(bytes[at])) << 8 | static_cast<unsigned char>(bytes[at + 1]);
 }
 
 // A note's text holds at most this many bytes of what it names; the rest
