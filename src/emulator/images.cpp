@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "emulator/reading.h"
+
 namespace lqrxemu {
 namespace {
 
 unsigned U8(std::string_view b, std::size_t at) { return static_cast<unsigned char>(b[at]); }
 unsigned Le16(std::string_view b, std::size_t at) { return U8(b, at) | U8(b, at + 1) << 8; }
 uint32_t Le32(std::string_view b, std::size_t at) { return Le16(b, at) | uint32_t(Le16(b, at + 2)) << 16; }
-unsigned Be16(std::string_view b, std::size_t at) { return U8(b, at) << 8 | U8(b, at + 1); }
 
 DecodedImage Fail(std::string error, std::size_t length = 0) {
     DecodedImage d;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,12 @@ inline int Number(std::string_view s) {
     int v = 0;
     for (char c : s.substr(0, 9)) v = v * 10 + (c - '0');
     return v;
+}
+
+// The 16-bit big-endian number in bytes[at] and bytes[at + 1]; the caller
+// has checked that both are there.
+inline unsigned Be16(std::string_view bytes, std::size_t at) {
+    return unsigned(static_cast<unsigned char>(bytes[at])) << 8 | static_cast<unsigned char>(bytes[at + 1]);
 }
 
 // A note's text holds at most this many bytes of what it names; the rest
