@@ -206,17 +206,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lqrx-make-chinese-fonts: fontconfig finds no face for \"%s\"\n", face_name.c_str());
         return 1;
     }
-    FT_Library library;
-    if (FT_Init_FreeType(&library) != 0) {
+    // FreeType's library and the face, given back on every way out.
+    struct FreeType {
+        FT_Library library = nullptr;
+        FT_Face face = nullptr;
+        ~FreeType() {
+            if (face) FT_Done_Face(face);
+            if (library) FT_Done_FreeType(library);
+        }
+    } ft;
+    if (FT_Init_FreeType(&ft.library) != 0) {
         std::fprintf(stderr, "lqrx-make-chinese-fonts: FreeType does not start\n");
         return 1;
     }
-    FT_Face face;
-    if (FT_New_Face(library, face_file.c_str(), face_index, &face) != 0) {
+    if (FT_New_Face(ft.library, face_file.c_str(), face_index, &ft.face) != 0) {
         std::fprintf(stderr, "lqrx-make-chinese-fonts: cannot read the face %s\n", face_file.c_str());
-        FT_Done_FreeType(library);
         return 1;
     }
+    FT_Face face = ft.face;
     Big5 big5;
     if (!big5.ok()) {
         std::fprintf(stderr, "lqrx-make-chinese-fonts: iconv has no BIG5: %s\n", std::strerror(errno));
@@ -250,8 +257,6 @@ int main(int argc, char** argv) {
                 else ++missing;
             }
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 
     // Each file is written beside its place and then renamed into it, so a
     // file of the folder is either the earlier one or the whole new one.
