@@ -119,8 +119,7 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Barcode(int x, int y, int ori, char type
         .Int("numeric", numeric)
         .Text("data", data);
     if (int rc = Check(kPrnBarcode, LQRX_PRN_BARCODE_ARGUMENT)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("ori", ori, 1, 4)
                      .Range("narrow", narrow, 0, kMaxBarWidth)
                      .Range("width", width, 0, kMaxBarWidth)

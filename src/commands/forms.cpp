@@ -146,8 +146,7 @@ LQRX_API int LQRX_CALL K_Print_Form(int width, int height, int copies, int amoun
 LQRX_API int LQRX_CALL K_Load_Graphic(int x, int y, const char* graphic_name) {
     kLoadGraphic.Trace().Int("x", x).Int("y", y).Text("graphic_name", graphic_name);
     if (int rc = Check(kLoadGraphic, LQRX_LOAD_GRAPHIC_ARGUMENT)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Text("graphic_name", graphic_name)
                      .result())
         return rc;

@@ -39,8 +39,7 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text(int x, int y, int ori, int font, in
         .Int("numeric", numeric)
         .Text("data", data);
     if (int rc = Check(kPrnText, LQRX_PRN_TEXT_ARGUMENT)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("ori", ori, 1, 4)
                      .Range("hor_factor", hor_factor, 0, kMaxTextFactor)
                      .Range("ver_factor", ver_factor, 0, kMaxTextFactor)

@@ -144,17 +144,25 @@ private:
     const char* caption_;
 };
 
+// Positions and sizes that a four-digit field can hold.
+constexpr int kMaxPosition = 9999;
+
 // The argument checks of an export, in order; the first that fails is
 // reported with a detail naming it, and the later ones are skipped:
 //
 //     if (int rc = Check(kPrnText, LQRX_PRN_TEXT_ARGUMENT)
-//                      .Range("x", x, 0, 9999)
+//                      .Position(x, y)
 //                      .NotNull("data", data)
 //                      .result())
 //         return rc;
 class Check {
 public:
     Check(const Export& ex, int code) : ex_(ex), code_(code) {}
+
+    // A field's place: x and y within 0..kMaxPosition.
+    Check& Position(long long x, long long y) {
+        return Range("x", x, 0, kMaxPosition).Range("y", y, 0, kMaxPosition);
+    }
 
     // value within lo..hi.
     Check& Range(const char* argument, long long value, long long lo, long long hi) {

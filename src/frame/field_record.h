@@ -14,9 +14,6 @@
 
 namespace lqrx {
 
-// Positions and sizes that a four-digit field can hold.
-constexpr int kMaxPosition = 9999;
-
 // The head is composed in one piece and put into the line at once:
 // Digit(rotation), type, Factor(horizontal), Factor(vertical), Pad3(size),
 // Pad4(y), Pad4(x). A value the head cannot hold fails the line and writes

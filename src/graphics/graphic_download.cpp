@@ -68,8 +68,7 @@ bool FormatIsBmp(char format) { return format == 'B' || format == 'b'; }
 // K_Get_Graphic and K_Get_Graphic_ColorBMP share.
 int CheckPlacement(const Export& ex, int code, int x, int y, int mem_mode, const char* filename) {
     return Check(ex, code)
-        .Range("x", x, 0, kMaxPosition)
-        .Range("y", y, 0, kMaxPosition)
+        .Position(x, y)
         .NotNull("filename", filename)
         .Range("mem_mode", mem_mode, 1, 2)
         .result();
@@ -79,8 +78,7 @@ int CheckPlacement(const Export& ex, int code, int x, int y, int mem_mode, const
 Check CheckScaling(const Export& ex, int code, int x, int y, int width, int height, int mem_mode, int rotate,
                    const char* id_name) {
     Check check(ex, code);
-    check.Range("x", x, 0, kMaxPosition)
-        .Range("y", y, 0, kMaxPosition)
+    check.Position(x, y)
         .AtLeast("nWidth", width, 0)
         .AtLeast("nHeight", height, 0)
         .Range("mem_mode", mem_mode, 1, 2)
@@ -237,8 +235,7 @@ LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_Mem(int x, int y, int nWidth, int 
     NoteExport(kColorBmpMem.name());
     constexpr int kArgument = LQRX_COLOR_BMP_MEM_ARGUMENT;
     if (int rc = Check(kColorBmpMem, kArgument)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .AtLeast("nWidth", nWidth, 0)
                      .AtLeast("nHeight", nHeight, 0)
                      .NotNull("data", data)

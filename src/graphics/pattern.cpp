@@ -64,8 +64,7 @@ int DrawShape(const Export& ex, int code, int shape, int mem_mode, int x, int y,
                      .Range(shape == kShapeDiagonal ? "direction" : "fill", flag, 0, 1)
                      // The placement holds four digits each, and the surface must be
                      // one the platform can make.
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .That(SurfaceFits(width, height), "a shape of %d x %d dots is larger than can be drawn", width,
                            height)
                      .result())

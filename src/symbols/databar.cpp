@@ -42,8 +42,7 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_RSS(int x, int y, int ori, int scale, 
         .Text("data2", data2);
     const bool expanded = type == 'E';
     if (int rc = Check(kRss, LQRX_RSS_ARGUMENT)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("ori", ori, 1, 4)
                      .Range("scale", scale, 0, 9)
                      .Range("mult", mult, 0, 9)

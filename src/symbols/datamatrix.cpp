@@ -40,8 +40,7 @@ extern "C" LQRX_API int LQRX_CALL K_Bar2d_DataMatrix(int x, int y, int rotation,
     const SymbolModeRules& rules = kDataMatrixModes;
     // Rows and columns: 0 (the printer chooses) or an even count up to 144.
     if (int rc = Check(kDataMatrix, rules.argument)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("rotation", rotation, 1, 4)
                      .Range("hor_mul", hor_mul, 1, kMaxMultiplier)
                      .Range("ver_mul", ver_mul, 1, kMaxMultiplier)

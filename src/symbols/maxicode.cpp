@@ -20,8 +20,7 @@ int On_Bar2d_Maxi(int x, int y, int ori, int primary, int secondary, int country
                   int numeric, const char* data) {
     const SymbolModeRules& rules = kMaxiModes;
     if (int rc = Check(kBuilder, rules.argument)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("ori", ori, 1, 4)
                      .Range("primary", primary, 0, 99999)
                      .Range("secondary", secondary, 0, 9999)

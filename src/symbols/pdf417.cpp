@@ -21,8 +21,7 @@ int On_Bar2d_PDF417(int x, int y, int ori, int narrow, int width, char normal, i
                     int row, int column, char mode, int numeric, const char* data) {
     const SymbolModeRules& rules = kPdf417Modes;
     if (int rc = Check(kBuilder, rules.argument)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("ori", ori, 1, 4)
                      .Range("narrow", narrow, 0, kMaxBarWidth)
                      .Range("width", width, 0, kMaxBarWidth)

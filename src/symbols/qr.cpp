@@ -27,8 +27,7 @@ bool IsScale(char scale) {
 // 0, or the refusal of the first argument that does not fit.
 int CheckArguments(const Export& ex, int code, int x, int y, int ori, char scale, int value, const char* data) {
     return Check(ex, code)
-        .Range("x", x, 0, kMaxPosition)
-        .Range("y", y, 0, kMaxPosition)
+        .Position(x, y)
         .Range("ori", ori, 1, 4)
         .Range("value", value, 0, 999)
         .That(IsScale(scale), "scale '%c' is not one of 1..9, A..Z, a..z", scale)

@@ -130,8 +130,7 @@ LQRX_API int LQRX_CALL K_Prn_Text_Chinese(int x, int y, unsigned int fonttype, c
         .Text("data", data)
         .Int("mem_mode", mem_mode);
     if (int rc = Check(kPrnTextChinese, LQRX_PRN_TEXT_CHINESE_ARGUMENT)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .Range("fonttype", fonttype, 0, kFont24)
                      .Range("mem_mode", mem_mode, 1, 2)
                      .NotNull("id_name", id_name)

@@ -23,8 +23,7 @@ constexpr char kStoreFonts[] = "\x02XB\r\n";  // download_mode 2
 
 Check CheckField(const Export& ex, int x, int y, int ori, int font_id, unsigned hor_factor, unsigned ver_factor) {
     Check check(ex, LQRX_SOFT_FONT_ARGUMENT);
-    check.Range("x", x, 0, kMaxPosition)
-        .Range("y", y, 0, kMaxPosition)
+    check.Position(x, y)
         .Range("ori", ori, 1, 4)
         .Range("font_id", font_id, 100, 999)
         .Range("hor_factor", hor_factor, 0, 24)

@@ -41,8 +41,7 @@ int On_Text_TrueType(int x, int y, int height, int width, const char* face, int 
                      .Text("id_name", id_name)
                      .NotNull("data", narrow ? static_cast<const void*>(narrow) : static_cast<const void*>(wide))
                      .Range("mem_mode", mem_mode, 1, 2)
-                     .Range("x", x, 0, kMaxPosition)
-                     .Range("y", y, 0, kMaxPosition)
+                     .Position(x, y)
                      .That(!face || std::strlen(face) < kFaceNameField, "face name of %zu bytes is longer than %zu",
                            face ? std::strlen(face) : 0, kFaceNameField - 1)
                      .result())
