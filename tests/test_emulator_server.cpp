@@ -33,6 +33,8 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 using namespace emutest;
+using lqrxtest::ConnectLoopback;
+using lqrxtest::ListenPort;
 using lqrxtest::Tool;
 
 class EmulatorServer : public ::testing::Test {
@@ -41,40 +43,6 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
-    }
-    // The port from the banner of a listening lqrx-render.
-    static int Port(Tool& tool) {
-        const std::string banner = tool.Line();
-        EXPECT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
-        return banner.empty() ? 0 : std::stoi(banner.substr(banner.rfind(' ') + 1));
-    }
-    // A connection to the port, within five seconds; with wait false only
-    // begun (a client that never gets to send anything).
-    static int Connect(int port, bool wait = true) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return -1;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        if (r != 0 && errno != EINPROGRESS) {
-            close(fd);
-            return -1;
-        }
-        if (!wait) return fd;
-        pollfd p{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (r != 0 && (poll(&p, 1, 5000) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)) {
-            close(fd);
-            return -1;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        // Sends wait at most five seconds too.
-        timeval limit{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        return fd;
     }
     static void Send(int fd, const std::string& bytes) {
         for (std::size_t done = 0; done < bytes.size();) {
@@ -165,16 +133,16 @@ TEST_F(EmulatorServer, PicturesAStreamDrawsAreBounded) {
 
 TEST_F(EmulatorServer, ClientsAreServedAtOnceWithTheOnePrintersMemory) {
     Tool tool({"--out", dir, "--summary", "--listen", "0"}, dir + "/errors");
-    const int port = Port(tool);
+    const int port = ListenPort(tool);
     ASSERT_GT(port, 0);
     // Idle clients, and one that stopped inside a label.
     std::vector<int> idle;
-    for (int i = 0; i < 300; ++i) idle.push_back(Connect(port, false));
-    const int slow = Connect(port);
+    for (int i = 0; i < 300; ++i) idle.push_back(ConnectLoopback(port, false));
+    const int slow = ConnectLoopback(port);
     ASSERT_GE(slow, 0);
     Send(slow, "\x02L\r\n1X11000000000");
     // A form stored over one connection is recalled over a later one.
-    const int store = Connect(port);
+    const int store = ConnectLoopback(port);
     ASSERT_GE(store, 0);
     Send(store, std::string(1, STX) + "L\r\n121100000100010stored text\r\nsAF\r\n" + Label({}));
     close(store);
@@ -185,7 +153,7 @@ TEST_F(EmulatorServer, ClientsAreServedAtOnceWithTheOnePrintersMemory) {
         return line;
     };
     EXPECT_EQ(next_picture(), dir + "/label-0001.png");
-    const int print = Connect(port);
+    const int print = ConnectLoopback(port);
     ASSERT_GE(print, 0);
     Send(print, Label({"rF"}));
     close(print);
@@ -202,12 +170,12 @@ TEST_F(EmulatorServer, ClientsAreServedAtOnceWithTheOnePrintersMemory) {
 
 TEST_F(EmulatorServer, PictureNamesStayUniqueAcrossConnections) {
     Tool tool({"--out", dir, "--summary", "--listen", "0"});
-    const int port = Port(tool);
+    const int port = ListenPort(tool);
     ASSERT_GT(port, 0);
     std::vector<std::thread> clients;
     for (int c = 0; c < 8; ++c)
         clients.emplace_back([&, c] {
-            const int fd = Connect(port);
+            const int fd = ConnectLoopback(port);
             for (int i = 0; i < 5; ++i) Send(fd, Label({"121100000100010client " + std::to_string(c)}, 1 + i % 2));
             close(fd);
         });
@@ -230,9 +198,9 @@ TEST_F(EmulatorServer, PictureNamesStayUniqueAcrossConnections) {
 
 TEST_F(EmulatorServer, AClientThatSendsNothingIsClosed) {
     Tool tool({"--out", dir, "--listen", "0", "--idle-timeout", "1"}, dir + "/errors");
-    const int port = Port(tool);
+    const int port = ListenPort(tool);
     ASSERT_GT(port, 0);
-    const int quiet = Connect(port);
+    const int quiet = ConnectLoopback(port);
     Send(quiet, "\x02L\r\n");
     // Closed by the printer: the read sees the end.
     char c;
@@ -243,7 +211,7 @@ TEST_F(EmulatorServer, AClientThatSendsNothingIsClosed) {
     EXPECT_EQ(lqrxtest::ReadFile(dir + "/errors"),
               "lqrx-render: a connection sent nothing for 1 s: closed\n"
               "lqrx-render: offset 0: the stream ends inside a label format (4 bytes not used)\n");
-    const int next = Connect(port);
+    const int next = ConnectLoopback(port);
     Send(next, Label({}));
     close(next);
     EXPECT_EQ(tool.Line(), dir + "/label-0001.png");
@@ -260,17 +228,17 @@ TEST_F(EmulatorServer, ConnectionsPastTheDescriptorLimitWaitTheirTurn) {
     if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
     Tool tool({"--nofile=12", LQRX_RENDER_PATH, "--out", dir, "--listen", "0", "--idle-timeout", "0"}, dir + "/errors",
               "/usr/bin/prlimit");
-    const int port = Port(tool);
+    const int port = ListenPort(tool);
     ASSERT_GT(port, 0);
     std::vector<int> idle;
-    for (int i = 0; i < 12; ++i) idle.push_back(Connect(port));
+    for (int i = 0; i < 12; ++i) idle.push_back(ConnectLoopback(port));
     const std::string waits = "lqrx-render: a connection waits: Too many open files\n";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (lqrxtest::ReadFile(dir + "/errors").find(waits) == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(lqrxtest::ReadFile(dir + "/errors").find(waits), std::string::npos);
-    const int print = Connect(port);
+    const int print = ConnectLoopback(port);
     ASSERT_GE(print, 0);
     Send(print, Label({}));
     close(print);

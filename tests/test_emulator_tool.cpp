@@ -80,16 +80,10 @@ TEST_F(EmulatorTool, ALoopbackNetworkPrinter) {
     // A port alone listens on 127.0.0.1; 0 picks a free one.
     Tool tool({"--out", dir, "--listen", "0", "--once"});
     ASSERT_TRUE(tool.started());
-    const std::string banner = tool.Line();
-    ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
-    const int port = std::stoi(banner.substr(banner.rfind(' ') + 1));
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int port = lqrxtest::ListenPort(tool);
+    ASSERT_GT(port, 0);
+    const int fd = lqrxtest::ConnectLoopback(port);
     ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::string stream = Stream();
     // In two pieces, the first ending inside the picture.
     ASSERT_EQ(send(fd, stream.data(), 100, 0), 100);
@@ -216,18 +210,12 @@ TEST_F(EmulatorTool, AListenersStatusIsTheWorstOfItsStreams) {
         if (c.once) args.push_back("--once");
         Tool tool(args, dir + "/errors");
         ASSERT_TRUE(tool.started());
-        const std::string banner = tool.Line();
-        ASSERT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
-        const int port = std::stoi(banner.substr(banner.rfind(' ') + 1));
+        const int port = lqrxtest::ListenPort(tool);
+        ASSERT_GT(port, 0);
         int open_fd = -1;
         for (const std::string& stream : c.streams) {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const int fd = lqrxtest::ConnectLoopback(port);
             ASSERT_GE(fd, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(uint16_t(port));
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
             if (!stream.empty()) {
                 ASSERT_EQ(send(fd, stream.data(), stream.size(), 0), ssize_t(stream.size()));
             }
@@ -255,10 +243,10 @@ TEST_F(EmulatorTool, TheHelpAndTheManualPageNameEveryOptionTheParserTakes) {
     const std::string usage = help.rest();
     const std::string manual = lqrxtest::ReadFile(std::string(LQRX_TEST_DATA) + "/../../tools/lqrx-render.1");
     ASSERT_FALSE(manual.empty());
-    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions) {
-        const std::string name = spec.name;
+    for (const lqrxrender::OptionEntry& option : lqrxrender::kOptions) {
+        const std::string name = option.name;
         SCOPED_TRACE(name);
-        EXPECT_NE(usage.find("\n  " + name + (spec.value ? " " + std::string(spec.value) : "")), std::string::npos)
+        EXPECT_NE(usage.find("\n  " + name + (option.value ? " " + std::string(option.value) : "")), std::string::npos)
             << usage;
         std::string roff;  // the name as the manual page writes it
         for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
@@ -269,7 +257,7 @@ TEST_F(EmulatorTool, TheHelpAndTheManualPageNameEveryOptionTheParserTakes) {
         // The parser takes it (with a value it accepts) and goes on to the
         // next option.
         std::vector<std::string> args = {name};
-        if (spec.value) args.push_back(spec.example);
+        if (option.value) args.push_back(option.example);
         args.push_back("--version");
         Tool tool(args, dir + "/errors");
         ASSERT_TRUE(tool.started());

@@ -70,11 +70,11 @@ const char kUsageTail[] =
 // The usage, its options from the one table the parser reads.
 std::string UsageText() {
     std::string text = kUsageHead;
-    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions) {
-        std::string head = std::string("  ") + spec.name;
-        if (spec.value) head += std::string(" ") + spec.value;
+    for (const lqrxrender::OptionEntry& option : lqrxrender::kOptions) {
+        std::string head = std::string("  ") + option.name;
+        if (option.value) head += std::string(" ") + option.value;
         head += head.size() < 20 ? std::string(20 - head.size(), ' ') : std::string("\n") + std::string(20, ' ');
-        std::string help = spec.help;
+        std::string help = option.help;
         for (std::size_t nl = help.find("\n  "); nl != std::string::npos; nl = help.find("\n  ", nl + 1))
             help.replace(nl, 3, "\n" + std::string(20, ' '));
         text += head + help + "\n";
@@ -82,9 +82,9 @@ std::string UsageText() {
     return text + kUsageTail;
 }
 
-const lqrxrender::OptionSpec* FindOption(const std::string& name) {
-    for (const lqrxrender::OptionSpec& spec : lqrxrender::kOptions)
-        if (name == spec.name) return &spec;
+const lqrxrender::OptionEntry* FindOption(const std::string& name) {
+    for (const lqrxrender::OptionEntry& option : lqrxrender::kOptions)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
@@ -522,10 +522,10 @@ int main(int argc, char** argv) {
             continue;
         }
         // Only what the table names is an option.
-        const lqrxrender::OptionSpec* spec = FindOption(a);
-        if (!spec) Usage("unknown option " + given);
+        const lqrxrender::OptionEntry* option = FindOption(a);
+        if (!option) Usage("unknown option " + given);
         std::string v;
-        if (spec->value) {
+        if (option->value) {
             if (i + 1 >= argc) Usage(a + " needs a value");
             v = argv[++i];
         }

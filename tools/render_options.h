@@ -4,14 +4,14 @@
 
 namespace lqrxrender {
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     const char* value;    // what follows it on the command line, nullptr for none
     const char* example;  // a value the parser accepts, for the tests
     const char* help;     // lines after the first begin with two spaces
 };
 
-inline constexpr OptionSpec kOptions[] = {
+inline constexpr OptionEntry kOptions[] = {
     {"--out", "DIR", "out", "where the pictures go (default: the current directory)"},
     {"--dpi", "203|300", "300", "printer resolution (default 203)"},
     {"--width", "DOTS", "812", "label width, 1 to 16384 (default four inches)"},

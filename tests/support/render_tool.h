@@ -2,6 +2,10 @@
 // program of its own, and the size of the PNG files lqrx-render writes.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -129,6 +133,41 @@ private:
     int stdin_ = -1, stdout_ = -1, status_ = -1;
     std::string out_;
 };
+
+// The port from the banner of a listening lqrx-render.
+inline int ListenPort(Tool& tool) {
+    const std::string banner = tool.Line();
+    EXPECT_EQ(banner.rfind("listening on 127.0.0.1 port ", 0), 0u) << banner;
+    return banner.empty() ? 0 : std::stoi(banner.substr(banner.rfind(' ') + 1));
+}
+// A connection to the port, within five seconds; with wait false only
+// begun (a client that never gets to send anything).
+inline int ConnectLoopback(int port, bool wait = true) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (r != 0 && errno != EINPROGRESS) {
+        close(fd);
+        return -1;
+    }
+    if (!wait) return fd;
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (r != 0 && (poll(&p, 1, 5000) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Sends wait at most five seconds too.
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return fd;
+}
 
 // The exit status of lqrx-render run with the arguments and an empty
 // standard input.
