@@ -29,8 +29,11 @@ extern "C" {
 
 LQRX_API int LQRX_CALL K_Draw_Line(char mode, int x, int y, int width, int height) {
     kDrawLine.Trace().Char("mode", mode).Int("x", x).Int("y", y).Int("width", width).Int("height", height);
-    if (int rc = kDrawLine.RequireRange(LQRX_DRAW_LINE_ARGUMENT,
-                                        {{"x", x}, {"y", y}, {"width", width}, {"height", height}}, 0, kMaxPosition))
+    if (int rc = Check(kDrawLine, LQRX_DRAW_LINE_ARGUMENT)
+                     .Position(x, y)
+                     .Range("width", width, 0, kMaxPosition)
+                     .Range("height", height, 0, kMaxPosition)
+                     .result())
         return rc;
     const char upper = UpperCase(mode);
     if (upper != 'A' && upper != 'N') return kDrawLine.RefuseLetter(LQRX_DRAW_LINE_MODE, "mode", mode, "A, N");
@@ -49,9 +52,13 @@ LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height
         .Int("height", height)
         .Int("top", top)
         .Int("side", side);
-    if (int rc = kDrawBox.RequireRange(
-            LQRX_DRAW_BOX_ARGUMENT,
-            {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"top", top}, {"side", side}}, 0, kMaxPosition))
+    if (int rc = Check(kDrawBox, LQRX_DRAW_BOX_ARGUMENT)
+                     .Position(x, y)
+                     .Range("width", width, 0, kMaxPosition)
+                     .Range("height", height, 0, kMaxPosition)
+                     .Range("top", top, 0, kMaxPosition)
+                     .Range("side", side, 0, kMaxPosition)
+                     .result())
         return rc;
     const char upper = UpperCase(mode);
     if (upper != 'A' && upper != 'N') return kDrawBox.RefuseLetter(LQRX_DRAW_BOX_MODE, "mode", mode, "A, N");

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdarg>
-#include <initializer_list>
 
 #include "frame/job_state.h"
 #include "frame/line.h"
@@ -105,17 +104,6 @@ public:
         if (value > hi) return Refuse(code, "%s %lld is above %lld", argument, value, hi);
         return Refuse(code, "%s %lld is not %lld..%lld", argument, value, lo, hi);
     }
-    // 0 while every value lies in lo..hi; otherwise refuses `code` naming the
-    // first that does not: RequireRange(code, {{"x", x}, {"y", y}}, 0, 9999).
-    struct Argument {
-        const char* name;
-        long long value;
-    };
-    int RequireRange(int code, std::initializer_list<Argument> arguments, long long lo, long long hi) const {
-        for (const Argument& a : arguments)
-            if (a.value < lo || a.value > hi) return RefuseRange(code, a.name, a.value, lo, hi);
-        return 0;
-    }
     // A letter that is not one of `choices`: "speed 'P' is not one of A..O".
     int RefuseLetter(int code, const char* argument, char value, const char* choices) const {
         const unsigned char c = static_cast<unsigned char>(value);
@@ -128,6 +116,7 @@ public:
     static constexpr const char* kNoJob = "no print job is open (K_CreatePrn or K_CreatePort opens one)";
 
 private:
+    friend class Check;
     void RefuseWith(int message, Icon icon, const char* format, va_list args) const {
         char detail[kMaxDetail + 1];
         ComposeDetail(detail, caption_, format, args);
@@ -188,12 +177,10 @@ public:
         if (failed_ || holds) return *this;
         failed_ = true;
         if (!MessagesShown()) return *this;
-        char detail[kMaxDetail + 1];
         va_list args;
         va_start(args, format);
-        ComposeDetail(detail, ex_.caption(), format, args);
+        ex_.RefuseWith(LQRX_MSG_ARGUMENT, Icon::Warning, format, args);
         va_end(args);
-        ReportAlways(LQRX_MSG_ARGUMENT, ex_.caption(), Icon::Warning, detail);
         return *this;
     }
 
