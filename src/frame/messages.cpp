@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame/job_state.h"
+#include "platform/platform.h"
 
 namespace lqrx {
 
@@ -51,10 +52,6 @@ K_MessageSinkEx g_sink_ex = nullptr;
 void* g_sink_user = nullptr;
 const char* g_export = nullptr;
 
-bool StartsWith(const char* value, const char* prefix) {
-    return std::strncmp(value, prefix, std::strlen(prefix)) == 0;
-}
-
 void Deliver(int id, const char* caption, const char* text, Icon icon, const char* detail) {
     if (detail && !*detail) detail = nullptr;
     if (g_sink_ex) {
@@ -65,27 +62,14 @@ void Deliver(int id, const char* caption, const char* text, Icon icon, const cha
         g_sink(id, caption, text, static_cast<int>(icon), g_sink_user);
         return;
     }
-    // Default display: one line on standard error, never waiting for anybody.
-    std::string line;
-    line.reserve(std::strlen(caption) + std::strlen(text) + (detail ? std::strlen(detail) + 3 : 0) + 3);
-    line.append(caption).append(": ").append(text);
-    if (detail) line.append(" (").append(detail).push_back(')');
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    platform::ShowMessage(caption, text, detail, static_cast<int>(icon));
 }
 
 }  // namespace
 
 int MessageLanguage() {
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        if (StartsWith(value, "zh_TW") || StartsWith(value, "zh_HK")) return kTraditionalChinese;
-        if (StartsWith(value, "zh_CN") || StartsWith(value, "zh_SG")) return kSimplifiedChinese;
-        return kEnglish;
-    }
-    return kEnglish;
+    const int language = platform::UserInterfaceLanguage();
+    return language == kTraditionalChinese || language == kSimplifiedChinese ? language : kEnglish;
 }
 
 const char* MessageText(int id, int language) {

@@ -1,5 +1,6 @@
 // What the library takes from the operating system: clocks, files, the
-// command log file and the loading of shared libraries.
+// command log file, the loading of shared libraries and the display of
+// messages. One interface; posix/ and win32/ each implement it.
 #pragma once
 
 #include <cstddef>
@@ -43,5 +44,17 @@ void* FindSymbol(void* library, const char* name);
 // The directory (with its trailing separator) of the file that holds `address`,
 // or an empty text.
 bool DirectoryOfCode(const void* address, char* out, std::size_t room);
+
+// Messages.
+// The display of a message when the application has set no sink: a line on
+// standard error on POSIX hosts, a message box without owner on Windows
+// (both never wait in tests: those set a sink). `icon` is an LQRX_ICON_ value;
+// the caption and text are UTF-8 (converted here as the host wants them);
+// `detail` may be null.
+void ShowMessage(const char* caption, const char* text, const char* detail, int icon);
+// The language of the calling thread's user interface as a Windows language
+// id: 1028 (Traditional Chinese), 2052 (Simplified Chinese) or another
+// (English is used for every other).
+int UserInterfaceLanguage();
 
 }  // namespace lqrx::platform

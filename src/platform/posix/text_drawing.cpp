@@ -2,7 +2,7 @@
 // glyph edges blended over what is there.
 #include <cstdint>
 
-#include "platform/text_fonts.h"
+#include "platform/posix/text_fonts.h"
 #include "platform/text_layer.h"
 
 namespace lqrx::text {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/text_fonts.h"
+#include "platform/posix/text_fonts.h"
 #include "platform/text_layer.h"
 
 namespace lqrx::text {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/text_fonts.h"
+#include "platform/posix/text_fonts.h"
 #include "platform/text_layer.h"
 
 namespace lqrx::text {
