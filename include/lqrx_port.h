@@ -20,6 +20,9 @@
  *           "[v6 address]:port" or a bare IPv6 address; "#N" is printer N of
  *           the network printer list)
  *
+ * On 32-bit Windows the functions use the stdcall convention (LQRX_PORT_CALL)
+ * and are exported undecorated, as liblqrx's own functions are.
+ *
  * With the error dialog on, every failure of the default port library is
  * described on standard error in one line: "lqrxport: <port>: <what
  * failed>[: <errno text>]".
@@ -33,8 +36,14 @@
 #  else
 #    define LQRX_PORT_API __declspec(dllimport)
 #  endif
+#  if defined(_M_IX86) || defined(__i386__)
+#    define LQRX_PORT_CALL __stdcall
+#  else
+#    define LQRX_PORT_CALL
+#  endif
 #else
 #  define LQRX_PORT_API __attribute__((visibility("default")))
+#  define LQRX_PORT_CALL
 #endif
 
 /* Results of PortOpen, PortOpenNumber and PortSetSerial in the default port
@@ -57,11 +66,11 @@ extern "C" {
 /* Opens port selection with name (may be null where none is needed).
    r1..r7 are 0 and last is 1 in every call of liblqrx; they are reserved.
    Result 0 when open, otherwise non-zero and nothing is open. */
-LQRX_PORT_API int PortOpen(int selection, const char* name, int r1, int r2, int r3, int r4, int r5,
+LQRX_PORT_API int LQRX_PORT_CALL PortOpen(int selection, const char* name, int r1, int r2, int r3, int r4, int r5,
                            int r6, int r7, int last);
 
 /* Closes the open port; harmless when none is open. */
-LQRX_PORT_API void PortClose(void);
+LQRX_PORT_API void LQRX_PORT_CALL PortClose(void);
 
 /* Writes length bytes. label_number identifies the label (1 for immediate
    data); write_mode 1 is used for parallel ports, 0 for all others.
@@ -71,11 +80,11 @@ LQRX_PORT_API void PortClose(void);
    otherwise fails with the count acknowledged; the connection is then
    closed at once (an abortive close, so nothing more of it reaches the
    printer) and the next write opens a new one. */
-LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length,
+LQRX_PORT_API int LQRX_PORT_CALL PortWrite(unsigned short label_number, unsigned int length,
                             const unsigned char* bytes, int write_mode);
 
 /* Reads what the port has, at most room bytes. Result: bytes placed. */
-LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room);
+LQRX_PORT_API int LQRX_PORT_CALL PortRead(unsigned char* buffer, unsigned int room);
 
 /* Time-outs in milliseconds: read interval, read total per byte, read total
    constant, write total per byte, write total constant. They apply at once,
@@ -90,14 +99,14 @@ LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room);
    Connecting to a network printer waits at most the write total constant
    (30000 when it is 0); when a write opens a new connection (after one that
    failed), connecting is part of that write's time-out. */
-LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant,
+LQRX_PORT_API void LQRX_PORT_CALL PortSetTimeouts(int read_interval, int read_multiplier, int read_constant,
                                    int write_multiplier, int write_constant);
 
 /* Switch the port library's error reports and progress display. */
-LQRX_PORT_API void PortErrorDialogOn(void);
-LQRX_PORT_API void PortErrorDialogOff(void);
-LQRX_PORT_API void PortProcessDialogOn(void);
-LQRX_PORT_API void PortProcessDialogOff(void);
+LQRX_PORT_API void LQRX_PORT_CALL PortErrorDialogOn(void);
+LQRX_PORT_API void LQRX_PORT_CALL PortErrorDialogOff(void);
+LQRX_PORT_API void LQRX_PORT_CALL PortProcessDialogOn(void);
+LQRX_PORT_API void LQRX_PORT_CALL PortProcessDialogOff(void);
 
 /* Serial settings for the open serial port and the next one opened.
    baud_index: 0 300, 1 600, 2 1200, 3 2400, 4 4800, 5 9600 (initial),
@@ -109,28 +118,28 @@ LQRX_PORT_API void PortProcessDialogOff(void);
    cts 1: RTS/CTS flow control; xon_xoff 1: software flow control.
    Result 0 when they are taken; LQRX_PORT_BAD_SETTING for a value outside
    these or one the open line does not hold, and then nothing changes. */
-LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr,
+LQRX_PORT_API int LQRX_PORT_CALL PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr,
                                 int cts, int xon_xoff);
 
 /* Opens serial port number (1 = /dev/ttyS0). Arguments and result as PortOpen. */
-LQRX_PORT_API int PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
+LQRX_PORT_API int LQRX_PORT_CALL PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
                                  int last);
 
 /* USB printers: the count (which reads the list again), and with index -1
    the list of all names (or paths), one a line, or the name or device path
    of printer index (0 first). Result: the text's length without its NUL;
    with a buffer, at most size bytes are written, the NUL included. */
-LQRX_PORT_API int PortUsbCount(void);
-LQRX_PORT_API int PortUsbName(int index, char* buffer, int size);
-LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size);
+LQRX_PORT_API int LQRX_PORT_CALL PortUsbCount(void);
+LQRX_PORT_API int LQRX_PORT_CALL PortUsbName(int index, char* buffer, int size);
+LQRX_PORT_API int LQRX_PORT_CALL PortUsbPath(int index, char* buffer, int size);
 
 /* Network printers: the count (which reads the list again); the text that
    selection 13 opens for printer index, in buffer of size bytes ("#N" when
    its address does not fit); the list of names (index -1) or one name, as
    PortUsbName. */
-LQRX_PORT_API int PortNetCount(void);
-LQRX_PORT_API void PortNetName(int index, char* buffer, int size);
-LQRX_PORT_API int PortNetList(int index, char* buffer, int size);
+LQRX_PORT_API int LQRX_PORT_CALL PortNetCount(void);
+LQRX_PORT_API void LQRX_PORT_CALL PortNetName(int index, char* buffer, int size);
+LQRX_PORT_API int LQRX_PORT_CALL PortNetList(int index, char* buffer, int size);
 
 #ifdef __cplusplus
 }

@@ -68,7 +68,7 @@ std::unique_ptr<Port> OpenSerial(int number, const char* name, int* error) {
 
 extern "C" {
 
-LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, int, int, int, int) {
+LQRX_PORT_API int LQRX_PORT_CALL PortOpen(int selection, const char* name, int, int, int, int, int, int, int, int) {
     g_port.reset();
     int error = 0;
     try {
@@ -93,7 +93,7 @@ LQRX_PORT_API int PortOpen(int selection, const char* name, int, int, int, int, 
     }
 }
 
-LQRX_PORT_API int PortOpenNumber(int number, int, int, int, int, int, int, int, int) {
+LQRX_PORT_API int LQRX_PORT_CALL PortOpenNumber(int number, int, int, int, int, int, int, int, int) {
     g_port.reset();
     if (number < 1 || number > 1000) return LQRX_PORT_BAD_SELECTION;
     int error = 0;
@@ -105,9 +105,9 @@ LQRX_PORT_API int PortOpenNumber(int number, int, int, int, int, int, int, int, 
     }
 }
 
-LQRX_PORT_API void PortClose(void) { g_port.reset(); }
+LQRX_PORT_API void LQRX_PORT_CALL PortClose(void) { g_port.reset(); }
 
-LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length, const unsigned char* bytes, int) {
+LQRX_PORT_API int LQRX_PORT_CALL PortWrite(unsigned short label_number, unsigned int length, const unsigned char* bytes, int) {
     if (!g_port || (!bytes && length)) return 0;
     if (length > 0x7fffffffu) length = 0x7fffffffu;  // the count must fit the result
     try {
@@ -117,7 +117,7 @@ LQRX_PORT_API int PortWrite(unsigned short label_number, unsigned int length, co
     }
 }
 
-LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room) {
+LQRX_PORT_API int LQRX_PORT_CALL PortRead(unsigned char* buffer, unsigned int room) {
     if (!g_port || !buffer || room == 0) return 0;
     if (room > 0x7fffffffu) room = 0x7fffffffu;
     try {
@@ -127,17 +127,17 @@ LQRX_PORT_API int PortRead(unsigned char* buffer, unsigned int room) {
     }
 }
 
-LQRX_PORT_API void PortSetTimeouts(int read_interval, int read_multiplier, int read_constant, int write_multiplier,
+LQRX_PORT_API void LQRX_PORT_CALL PortSetTimeouts(int read_interval, int read_multiplier, int read_constant, int write_multiplier,
                                    int write_constant) {
     g_settings.timeouts = {read_interval, read_multiplier, read_constant, write_multiplier, write_constant};
 }
 
-LQRX_PORT_API void PortErrorDialogOn(void) { g_settings.error_dialog = true; }
-LQRX_PORT_API void PortErrorDialogOff(void) { g_settings.error_dialog = false; }
-LQRX_PORT_API void PortProcessDialogOn(void) { g_settings.process_dialog = true; }
-LQRX_PORT_API void PortProcessDialogOff(void) { g_settings.process_dialog = false; }
+LQRX_PORT_API void LQRX_PORT_CALL PortErrorDialogOn(void) { g_settings.error_dialog = true; }
+LQRX_PORT_API void LQRX_PORT_CALL PortErrorDialogOff(void) { g_settings.error_dialog = false; }
+LQRX_PORT_API void LQRX_PORT_CALL PortProcessDialogOn(void) { g_settings.process_dialog = true; }
+LQRX_PORT_API void LQRX_PORT_CALL PortProcessDialogOff(void) { g_settings.process_dialog = false; }
 
-LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr, int cts,
+LQRX_PORT_API int LQRX_PORT_CALL PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr, int cts,
                                 int xon_xoff) {
     SerialSettings s{baud_index, byte_size == 0 ? 8 : byte_size, parity, stop_bits, dsr, cts, xon_xoff};
     if (int rc = CheckSerial(s)) return rc;
@@ -149,7 +149,7 @@ LQRX_PORT_API int PortSetSerial(int baud_index, int byte_size, int parity, int s
     return LQRX_PORT_OK;
 }
 
-LQRX_PORT_API int PortUsbCount(void) {
+LQRX_PORT_API int LQRX_PORT_CALL PortUsbCount(void) {
     try {
         return static_cast<int>(UsbPrinters(true).size());
     } catch (...) {
@@ -157,7 +157,7 @@ LQRX_PORT_API int PortUsbCount(void) {
     }
 }
 
-LQRX_PORT_API int PortUsbName(int index, char* buffer, int size) {
+LQRX_PORT_API int LQRX_PORT_CALL PortUsbName(int index, char* buffer, int size) {
     try {
         return ListText(UsbPrinters(false), index, false, buffer, size);
     } catch (...) {
@@ -165,7 +165,7 @@ LQRX_PORT_API int PortUsbName(int index, char* buffer, int size) {
     }
 }
 
-LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size) {
+LQRX_PORT_API int LQRX_PORT_CALL PortUsbPath(int index, char* buffer, int size) {
     try {
         return ListText(UsbPrinters(false), index, true, buffer, size);
     } catch (...) {
@@ -173,7 +173,7 @@ LQRX_PORT_API int PortUsbPath(int index, char* buffer, int size) {
     }
 }
 
-LQRX_PORT_API int PortNetCount(void) {
+LQRX_PORT_API int LQRX_PORT_CALL PortNetCount(void) {
     try {
         return static_cast<int>(NetPrinters(true).size());
     } catch (...) {
@@ -181,7 +181,7 @@ LQRX_PORT_API int PortNetCount(void) {
     }
 }
 
-LQRX_PORT_API void PortNetName(int index, char* buffer, int size) {
+LQRX_PORT_API void LQRX_PORT_CALL PortNetName(int index, char* buffer, int size) {
     try {
         const std::vector<Device>& list = NetPrinters(false);
         std::string text;
@@ -200,7 +200,7 @@ LQRX_PORT_API void PortNetName(int index, char* buffer, int size) {
     }
 }
 
-LQRX_PORT_API int PortNetList(int index, char* buffer, int size) {
+LQRX_PORT_API int LQRX_PORT_CALL PortNetList(int index, char* buffer, int size) {
     try {
         return ListText(NetPrinters(false), index, false, buffer, size);
     } catch (...) {
