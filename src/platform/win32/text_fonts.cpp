@@ -13,6 +13,7 @@
 
 #include "platform/text_layer.h"
 #include "platform/win32/text_fonts.h"
+#include "platform/win32/wide_text.h"
 
 namespace lqrx::text {
 
@@ -37,33 +38,6 @@ void AppendNumber(std::u16string& key, int value) {
     const auto bits = static_cast<unsigned>(value);
     key += static_cast<char16_t>(bits & 0xFFFF);
     key += static_cast<char16_t>(bits >> 16);
-}
-
-std::string Utf8(const wchar_t* text) {
-    std::string out;
-    for (std::size_t i = 0; text[i]; ++i) {
-        char32_t c = static_cast<char16_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Weight class and selection bits of the face GDI chose, from its OS/2
@@ -97,7 +71,8 @@ bool ReadMetrics(Font& font, int weight_asked) {
     m.overhang = tm.tmOverhang;
     m.pitch_and_family = tm.tmPitchAndFamily;
     wchar_t family[LF_FACESIZE + 1] = {};
-    if (GetTextFaceW(dc, LF_FACESIZE, family) > 0) m.family = Utf8(family);
+    if (GetTextFaceW(dc, LF_FACESIZE, family) > 0)
+        platform::win32::ToNarrow(family, std::char_traits<wchar_t>::length(family), CP_UTF8, false, m.family);
     // GDI does not name the file it drew the face from.
     m.file.clear();
     int face_weight = 400;
