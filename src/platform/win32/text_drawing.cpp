@@ -95,6 +95,7 @@ void DrawPiece(Font& font, const Canvas& canvas, int x, int y, int quarter, long
             for (int i = 0; i < dib.width(); ++i) {
                 long long cx, cy;
                 to_canvas(line.left + i, line.top + j, &cx, &cy);
+                if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
                 visit(row[i], canvas.pixels[static_cast<std::size_t>(cy) * canvas.stride + static_cast<std::size_t>(cx)]);
             }
         }
