@@ -154,3 +154,19 @@ TEST(GdiShapes, AnEmptySurfaceIsRefusedNotDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every drawing gives its GDI objects back: a leak of one per drawing runs
+// out of the process's handles long before the loop ends.
+TEST(GdiShapes, DrawingsGiveTheirGdiObjectsBack) {
+    constexpr int kDrawings = 70000;
+    raster::Surface s;
+    ASSERT_TRUE(s.Create(8, 8));
+    for (int i = 0; i < kDrawings; ++i) {
+        ASSERT_EQ(shapes::Ellipse(s, 8, 8, 1 + i % 3, i % 2 == 0), shapes::Result::Ok) << i;
+        ASSERT_EQ(shapes::Line(s, 8, 8, 0, 0, 7, 7, 1 + i % 3), shapes::Result::Ok) << i;
+    }
+}
+
+}  // namespace

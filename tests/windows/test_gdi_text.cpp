@@ -100,6 +100,22 @@ TEST_F(GdiText, ReleasedFontsLeaveNoGdiObjects) {
     EXPECT_EQ(GetObjectType(dc), 0u);
 }
 
+// A leak of a GDI object per line drawn or character measured runs out of
+// the process's handles long before the loop ends.
+TEST_F(GdiText, DrawingsGiveTheirGdiObjectsBack) {
+    text::Font* font = gditest::Open(kSans, 12);
+    ASSERT_NE(font, nullptr);
+    Picture p(40, 40);
+    for (int i = 0; i < 35000; ++i) {
+        text::DrawText(*font, p.canvas(), 20, 20, (i % 4) * 900, u"A", 1, 0);
+        text::AbcWidths abc{};
+        ASSERT_TRUE(text::CharAbcWidths(*font, U'\U0001D400', &abc)) << i;  // measured by its ink
+    }
+    Picture last(40, 40);
+    text::DrawText(*font, last.canvas(), 5, 5, 0, u"H", 1, 0);
+    EXPECT_FALSE(gditest::InkBox(last).empty());
+}
+
 TEST_F(GdiText, ATextMeasuresTheSumOfItsAdvances) {
     for (const char* face : {kSans, kSerif}) {
         text::Font* font = gditest::Open(face, -36);
