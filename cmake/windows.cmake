@@ -94,3 +94,8 @@ if(LQRXPORT_SOURCES)
   lqrx_windows_exports(lqrxport ${PROJECT_SOURCE_DIR}/src/port/lqrxport.exports lqrxport.dll)
   add_library(lqrx::lqrxport ALIAS lqrxport)
 endif()
+
+if(LQRX_BUILD_TESTS)
+  enable_testing()
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_tests.cmake)
+endif()
