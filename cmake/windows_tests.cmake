@@ -70,3 +70,22 @@ if(TARGET lqrxport)
                    -DBITS=${LQRX_WINDOWS_BITS} -DOBJDUMP=${CMAKE_OBJDUMP}
                    -P ${LQRX_TESTS_DIR}/windows/check_dll_tables.cmake)
 endif()
+
+# The C host prints its label through both DLLs, in a folder of its own; the
+# C# and Visual Basic declarations match the list of exports.
+if(TARGET windows_host)
+  set(LQRX_HOST_RUN ${CMAKE_BINARY_DIR}/tests/host-run)
+  file(MAKE_DIRECTORY ${LQRX_HOST_RUN})
+  add_test(NAME windows_c_host COMMAND windows_host WORKING_DIRECTORY ${LQRX_HOST_RUN})
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME windows_declarations
+         COMMAND Python3::Interpreter ${LQRX_TESTS_DIR}/windows/check_declarations.py
+                 ${PROJECT_SOURCE_DIR}/src/lqrx.exports ${PROJECT_SOURCE_DIR}/examples/windows/Lqrx.cs
+                 ${PROJECT_SOURCE_DIR}/examples/windows/Lqrx.vb)
+
+# A client linked with the import library (beside the DLL, so that it loads it).
+add_executable(import_client ${LQRX_TESTS_DIR}/windows/import_client.cpp)
+target_link_libraries(import_client PRIVATE lqrx)
+set_target_properties(import_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME windows_import_library COMMAND import_client)

@@ -34,7 +34,11 @@ bool ResolveAll(void* library, Api& api) {
            Resolve(library, "PortNetName", api.NetName) && Resolve(library, "PortNetList", api.NetList);
 }
 
+#if defined(_WIN32)
+constexpr char kDefaultName[] = "lqrxport.dll";
+#else
 constexpr char kDefaultName[] = "liblqrxport.so";
+#endif
 
 void* LoadByRules() {
     const char* chosen = std::getenv("LQRX_PORT_LIBRARY");
