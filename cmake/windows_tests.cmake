@@ -31,11 +31,13 @@ target_link_libraries(lqrx_test_support PUBLIC lqrx_static recording_port GTest:
 target_compile_definitions(lqrx_test_support PRIVATE RECPORT_PATH="$<TARGET_FILE:recording_port>")
 target_include_directories(lqrx_test_support PUBLIC ${LQRX_TESTS_DIR}/support)
 
-# The unit tests of tests/ that need nothing of POSIX, the virtual printer or
-# the Linux port library; the rest stay Linux-only.
+# The unit tests of tests/ that need nothing of POSIX (FIFOs, links, pipes,
+# fork, sockets, /tmp), the virtual printer, zint, libpng or the Linux port
+# library, and expect no host-drawn pictures or POSIX error texts; the rest
+# stay Linux-only (tests/windows/ has the Windows side of those).
 set(LQRX_SHARED_TESTS
-    test_barcode test_buffers test_devices test_line test_lines test_pcx test_port_text test_registry
-    test_settings test_symbols test_symbols_qr_datamatrix_rss test_system test_text)
+    test_barcode test_buffers test_devices test_line test_lines test_open_close test_pcx test_port_text
+    test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system test_text)
 set(LQRX_WINDOWS_TEST_SOURCES "")
 foreach(name IN LISTS LQRX_SHARED_TESTS)
   list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_TESTS_DIR}/${name}.cpp)
@@ -56,7 +58,7 @@ if(TARGET lqrxport)
   add_dependencies(lqrx_windows_tests lqrxport)
 endif()
 # (Discovery runs the program under Wine too, which takes a moment.)
-gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 90)
 
 # Both DLLs' export tables against their lists, and their imports.
 add_test(NAME lqrx_dll_tables

@@ -21,7 +21,7 @@ esac
 # What the build and Wine need. 32-bit Wine comes from the i386 architecture.
 packages=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
           gcc-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest wine wine64
-          wine32:i386)
+          wine32:i386 fonts-liberation)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
@@ -52,6 +52,8 @@ mkdir -p "$WINEPREFIX"
 # are given no terminal and none of this script's output.)
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
+# The Liberation faces stand in for the Windows fonts the tests ask for.
+wine regedit /S "$(winepath -w "$root/tests/windows/wine-fonts.reg")" </dev/null >/dev/null 2>&1
 
 status=0
 for a in "${arches[@]}"; do
@@ -68,6 +70,7 @@ for a in "${arches[@]}"; do
         -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
         -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
+  # (A Wine process that hangs at its start is run once more; a failure is not.)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --repeat after-timeout:2) || status=1
 done
 exit $status
