@@ -146,12 +146,8 @@ unsigned HandlePort::Write(const unsigned char* bytes, unsigned length, unsigned
     return done;
 }
 
-DWORD HandlePort::ReadWaitMs(unsigned room) {
-    const int64_t total = ReadTotalMs(settings_.timeouts, room);
-    return total >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(total);
-}
-
 unsigned HandlePort::Read(unsigned char* buffer, unsigned room) {
+    const int64_t total = ReadTotalMs(settings_.timeouts, room);
     OVERLAPPED ov{};
     ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!ov.hEvent) return 0;
@@ -159,7 +155,7 @@ unsigned HandlePort::Read(unsigned char* buffer, unsigned room) {
     ov.OffsetHigh = static_cast<DWORD>(offset_ >> 32);
     DWORD got = 0, err = 0;
     if (ReadFile(handle_, buffer, room, nullptr, &ov) || GetLastError() == ERROR_IO_PENDING)
-        got = Finish(&ov, ReadWaitMs(room), &err);
+        got = Finish(&ov, total >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(total), &err);
     CloseHandle(ov.hEvent);
     return got;
 }

@@ -43,8 +43,6 @@ protected:
     // INFINITE for none); cancels it then. Bytes moved, with *err the error
     // (ERROR_TIMEOUT when cancelled with nothing moved, 0 when done).
     DWORD Finish(OVERLAPPED* ov, DWORD wait_ms, DWORD* err);
-    // Milliseconds a read of `room` bytes may wait (INFINITE for none).
-    virtual DWORD ReadWaitMs(unsigned room);
 
     HANDLE handle_;
     std::string description_;

@@ -6,13 +6,12 @@
 // The settings are read back after they are set: a line that does not hold
 // them refuses them and keeps its old ones.
 //
-// The time-outs become the line's COMMTIMEOUTS. Writes: the write total per
+// The write time-outs become the line's COMMTIMEOUTS: the write total per
 // byte and constant, as the driver applies them to each piece, within the
-// write time-out and the stall limit of the whole write. Reads, set anew
-// for each read: all three 0 returns at once what has come; a read interval
-// of 0 with a total returns as soon as a byte came, waiting at most the
-// total for the first; a read interval with a total is the driver's own
-// interval and total.
+// write time-out and the stall limit of the whole write. Reads take what
+// the driver holds (COMMTIMEOUTS "return at once") and wait for the rest as
+// the POSIX port does (see SerialPort::Read): drivers differ in how they
+// keep read intervals, Wine's overlapped reads keep none.
 #include <cstring>
 #include <string>
 
@@ -78,28 +77,58 @@ public:
         return HandlePort::Write(bytes, length, label);
     }
 
-protected:
-    DWORD ReadWaitMs(unsigned room) override {
+    // Reads what has come, and waits for more within the read time-outs as
+    // the POSIX port does: the read total for the first byte, then the
+    // interval for each next one (none: it returns with what came).
+    unsigned Read(unsigned char* buffer, unsigned room) override {
         const Timeouts& t = settings_.timeouts;
-        const int64_t total = ReadTotalMs(t, room);
+        const Deadline deadline = Deadline::In(ReadTotalMs(t, room));
+        const int64_t interval = t.read_interval > 0 ? t.read_interval : 0;
+        unsigned got = 0;
+        int64_t last_byte = 0;
+        while (got < room) {
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (!ClearCommError(handle_, &errors, &status)) break;
+            if (status.cbInQue > 0) {
+                const unsigned want = status.cbInQue < room - got ? status.cbInQue : room - got;
+                const unsigned n = TakeWaiting(buffer + got, want);
+                if (n == 0) break;
+                got += n;
+                last_byte = NowMs();
+                continue;
+            }
+            int64_t wait = deadline.PollMs();
+            if (got > 0) {
+                if (interval == 0) break;
+                const int64_t quiet = last_byte + interval - NowMs();
+                if (quiet < wait) wait = quiet;
+            }
+            if (wait <= 0) break;
+            Sleep(static_cast<DWORD>(wait < kPollMs ? wait : kPollMs));
+        }
+        return got;
+    }
+
+private:
+    static constexpr int64_t kPollMs = 2;
+
+    // Reads `want` bytes the driver holds already: the line's read time-outs
+    // say "return at once", and the wait is bounded besides.
+    unsigned TakeWaiting(unsigned char* buffer, unsigned want) {
         COMMTIMEOUTS c{};
         GetCommTimeouts(handle_, &c);
-        if (total == 0) {
-            c.ReadIntervalTimeout = MAXDWORD;  // what has come, at once
-            c.ReadTotalTimeoutMultiplier = c.ReadTotalTimeoutConstant = 0;
-        } else if (t.read_interval <= 0) {
-            c.ReadIntervalTimeout = MAXDWORD;  // the first byte ends the wait
-            c.ReadTotalTimeoutMultiplier = MAXDWORD;
-            c.ReadTotalTimeoutConstant = Ms(total);
-        } else {
-            c.ReadIntervalTimeout = Ms(t.read_interval);
-            c.ReadTotalTimeoutMultiplier = Ms(t.read_multiplier);
-            c.ReadTotalTimeoutConstant = Ms(t.read_constant);
-        }
+        c.ReadIntervalTimeout = MAXDWORD;
+        c.ReadTotalTimeoutMultiplier = c.ReadTotalTimeoutConstant = 0;
         SetCommTimeouts(handle_, &c);
-        // The driver ends the read; this bound only guards against one
-        // that does not.
-        return Ms(total + (t.read_interval > 0 ? t.read_interval : 0) + 1000);
+        OVERLAPPED ov{};
+        ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!ov.hEvent) return 0;
+        DWORD n = 0, err = 0;
+        if (ReadFile(handle_, buffer, want, nullptr, &ov) || GetLastError() == ERROR_IO_PENDING)
+            n = Finish(&ov, 1000, &err);
+        CloseHandle(ov.hEvent);
+        return n;
     }
 };
 
