@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "frame/job_state.h"
 #include "frame/messages.h"
 #include "frame/trace.h"
+#include "graphics/one_bit.h"
 #include "graphics/mono.h"
 #include "graphics/reference_device.h"
 #include "lqrx.h"
@@ -26,6 +28,8 @@
 #include "platform/port_library.h"
 #include "platform/text_layer.h"
 #include "platform/win32/messages.h"
+#include "fixture.h"
+#include "pictures.h"
 
 namespace fs = std::filesystem;
 namespace platform = lqrx::platform;
@@ -709,6 +713,43 @@ TEST_F(Win32Platform, HBitmapThatGdiCannotReadIsRefused) {
     }
     DeleteObject(brush);
     EXPECT_EQ(K_Get_Graphic_ColorBMP_HBitmap(0, 0, 0, 0, 0, 1, 'B', "h", nullptr), LQRX_COLOR_BMP_ARGUMENT);
+}
+
+// Through the export and the port: an HBITMAP gives the records and the
+// label that a KBitmap of the same pixels gives on Linux, byte for byte.
+class HBitmapExport : public lqrxtest::LqrxTest {
+protected:
+    void SetUp() override {
+        LqrxTest::SetUp();
+        OpenJob();
+    }
+};
+
+// The PCX image the library makes of a picture given as its one-bit rows.
+std::string PcxOf(int width, int height, const pictures::Pattern& black) {
+    lqrx::OneBitImage image;
+    EXPECT_TRUE(image.Create(width, height));
+    const std::string rows = pictures::OneBitRows(width, height, black);
+    std::copy(rows.begin(), rows.end(), image.data());
+    EXPECT_EQ(lqrx::EncodePcxImage(image), 0);
+    return Scratch();
+}
+
+TEST_F(HBitmapExport, SendsTheRecordsOfTheSameKBitmap) {
+    // 3 x 2, white but for the top-left pixel, turned by a half turn.
+    std::vector<unsigned char> pixels(3 * 4 * 2, 0xFF);
+    pixels[0] = pixels[1] = pixels[2] = 0;
+    for (int bits : {32, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        HBITMAP bitmap = MakeDib(3, 2, bits, pixels);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(K_Get_Graphic_ColorBMP_HBitmap(5, 6, 0, 0, 2, 2, 'b', "hb", bitmap), 0);
+        DeleteObject(bitmap);
+        const std::string pcx = PcxOf(3, 2, [](int x, int y) { return x == 2 && y == 1; });
+        EXPECT_BYTES(PrintLabel(), "\x02xBGhb\r\n\x02IBPhb\r" + pcx +
+                                       "\x02L\r\nD11\r\n1Y1100000060005hb\r\n^01\r\nQ0001\r\nE\r\n");
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 // ----------------------------------------------------------- device context
