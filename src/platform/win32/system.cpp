@@ -82,6 +82,32 @@ std::wstring FolderOf(const std::wstring& path, std::wstring& name) {
     return path.substr(0, cut + 1);
 }
 
+// The final path of an open file or folder ("\\?\C:\logs\commandlog.dat").
+std::wstring FinalPath(HANDLE h) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.assign(n, L'\0');
+    }
+}
+
+// True when the open `file` lies directly in the open `folder`, so that no
+// component of the path was swapped between opening the one and the other.
+bool InFolder(HANDLE file, HANDLE folder) {
+    const std::wstring file_path = FinalPath(file);
+    std::wstring folder_path = FinalPath(folder);
+    while (!folder_path.empty() && folder_path.back() == L'\\') folder_path.pop_back();
+    const std::size_t cut = file_path.find_last_of(L'\\');
+    return !folder_path.empty() && cut != std::wstring::npos && file_path.compare(0, cut, folder_path) == 0 &&
+           cut == folder_path.size();
+}
+
 }  // namespace
 
 uint64_t MonotonicNanoseconds() {
@@ -100,18 +126,20 @@ uint32_t TickCount() { return static_cast<uint32_t>(MonotonicNanoseconds() / 100
 void SleepMilliseconds(unsigned ms) { Sleep(ms); }
 
 int OpenCommandLog(const char* path) {
-    // The folder is held open while the file is opened in it (without
-    // sharing deletion, so that it cannot be renamed or replaced meanwhile),
-    // and neither may be a reparse point (a symbolic link or a junction).
-    // The file must be a disk file with no other name: a hard link would let
-    // the records land in somebody else's file.
+    // The folder is held open while the file is opened in it (for listing
+    // and without sharing deletion, so that it cannot be renamed or replaced
+    // meanwhile), and neither may be a reparse point (a symbolic link or a
+    // junction); the file opened must lie in that very folder. The file must
+    // be a disk file with no other name: a hard link would let the records
+    // land in somebody else's file.
     std::wstring wide;
     if (!win32::WidePath(path, wide)) return -1;
     std::wstring name;
     const std::wstring folder_path = FolderOf(wide, name);
     if (name.empty()) return -1;
-    Handle folder(CreateFileW(folder_path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle folder(CreateFileW(folder_path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.valid()) return -1;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(folder.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -123,7 +151,7 @@ int OpenCommandLog(const char* path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid() || !IsDiskFile(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        info.nNumberOfLinks != 1)
+        info.nNumberOfLinks != 1 || !InFolder(file.get(), folder.get()))
         return -1;
     // A kernel handle has 32 significant bits (HandleToLong), and a valid
     // one is never negative.
