@@ -207,37 +207,48 @@ std::FILE* OpenRecordFile(const char* path) {
     return stream;
 }
 
-void* LoadSharedLibrary(const char* path) {
-    std::wstring wide;
-    if (!win32::WidePath(path, wide)) return nullptr;
-    // No dialog about a missing or broken library: the load just fails.
+namespace {
+
+// The full form of a path (the current directory's, for a relative one).
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return {};
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.assign(n, L'\0');
+    }
+}
+
+// Loads a library by name from the search path (a bare name) or as the file
+// a path names, without a dialog about a missing or broken library.
+HMODULE LoadWide(const std::wstring& path) {
     DWORD old_mode = 0;
     const BOOL set_mode = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
     HMODULE library = nullptr;
-    if (wide.find_first_of(L"\\/:") == std::wstring::npos) {
+    if (path.find_first_of(L"\\/:") == std::wstring::npos) {
         // A bare name: the program's folder and the system folders, never
         // the current directory or PATH.
-        library = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        library = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     } else {
         // A path: that file, with its own dependencies looked for beside it
         // (which needs the full path).
-        std::wstring full(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-            if (n == 0) {
-                full.clear();
-                break;
-            }
-            if (n < full.size()) {
-                full.resize(n);
-                break;
-            }
-            full.assign(n, L'\0');
-        }
+        const std::wstring full = FullPath(path);
         if (!full.empty()) library = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     if (set_mode) SetThreadErrorMode(old_mode, nullptr);
     return library;
+}
+
+}  // namespace
+
+void* LoadSharedLibrary(const char* path) {
+    std::wstring wide;
+    if (!win32::WidePath(path, wide)) return nullptr;
+    return LoadWide(wide);
 }
 
 void* FindSymbol(void* library, const char* name) {
@@ -248,32 +259,32 @@ void* FindSymbol(void* library, const char* name) {
     return address;
 }
 
-bool DirectoryOfCode(const void* address, char* out, std::size_t room) {
+void* LoadSharedLibraryBeside(const void* address, const char* name) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCWSTR>(address), &module))
-        return false;
+        return nullptr;
     // Long paths: the buffer grows until the name fits (32767 characters
-    // at most, the longest path Windows has).
+    // at most, the longest path Windows has). The folder stays in UTF-16,
+    // so that a folder whose name the ANSI code page cannot spell works too.
     std::wstring file(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(module, file.data(), static_cast<DWORD>(file.size()));
-        if (n == 0) return false;
+        if (n == 0) return nullptr;
         if (n < file.size()) {
             file.resize(n);
             break;
         }
-        if (file.size() >= 32768) return false;
+        if (file.size() >= 32768) return nullptr;
         file.resize(file.size() * 2);
     }
     const std::size_t cut = file.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return false;
-    // The folder goes back to the narrow calls in the ANSI code page: a
-    // name that has no form there is no folder that they could open.
-    std::string narrow;
-    if (!win32::ToNarrow(file.data(), cut + 1, CP_ACP, true, narrow) || narrow.size() >= room) return false;
-    std::memcpy(out, narrow.c_str(), narrow.size() + 1);
-    return true;
+    std::wstring wide_name;
+    if (cut == std::wstring::npos || !win32::WidePath(name, wide_name) ||
+        wide_name.find_first_of(L"\\/:") != std::wstring::npos)
+        return nullptr;
+    file.resize(cut + 1);
+    return LoadWide(file + wide_name);
 }
 
 }  // namespace lqrx::platform
