@@ -16,6 +16,13 @@ if(NOT CMAKE_OBJDUMP)
   find_program(CMAKE_OBJDUMP NAMES ${LQRX_MINGW_TRIPLE}-objdump objdump REQUIRED)
 endif()
 
+# The Windows code is kept free of warnings: scripts/test-windows.sh builds
+# the libraries with every warning an error.
+option(LQRX_WINDOWS_WERROR "Build the Windows libraries with warnings as errors" OFF)
+if(LQRX_WINDOWS_WERROR)
+  set(LQRX_LIBRARY_WARNINGS ${LQRX_LIBRARY_WARNINGS} -Werror)
+endif()
+
 # Windows 7 and later; the headers' min and max macros out of the way of std::min.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
 

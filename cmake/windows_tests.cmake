@@ -59,6 +59,17 @@ if(TARGET lqrxport)
 endif()
 # (Discovery runs the program under Wine too, which takes a moment.)
 gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 90)
+# Wine takes a program's interface language and ANSI code page from the
+# locale it starts in: the platform tests once more in Traditional and in
+# Simplified Chinese (messages in 1028 and 2052, code pages 950 and 936).
+foreach(run zh_TW.UTF-8=1028 zh_CN.UTF-8=2052)
+  string(REPLACE "=" ";" run ${run})
+  list(GET run 0 locale)
+  list(GET run 1 language)
+  add_test(NAME platform_win32_in_${language} COMMAND lqrx_windows_tests --gtest_filter=Win32Platform.*)
+  set_tests_properties(platform_win32_in_${language} PROPERTIES TIMEOUT 90
+                       ENVIRONMENT "LC_ALL=${locale};LQRX_TEST_UI_LANGUAGE=${language}")
+endforeach()
 
 # Both DLLs' export tables against their lists, and their imports.
 add_test(NAME lqrx_dll_tables
