@@ -85,13 +85,15 @@ target_link_libraries(lqrx_static PUBLIC lqrx_objects)
 target_compile_definitions(lqrx_static INTERFACE LQRX_STATIC)
 
 # The port library's readers of outside texts, a static part of their own
-# (the tests link it too), and the DLL when its Windows side is there.
+# (the tests link it too), and the DLL when its Windows side is there: that,
+# the C interface and the code every port shares on every host.
 add_library(lqrxport_text STATIC ${PROJECT_SOURCE_DIR}/src/port/printer_text.cpp)
 target_include_directories(lqrxport_text PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(lqrxport_text PRIVATE ${LQRX_LIBRARY_WARNINGS})
 file(GLOB LQRXPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/port/win32/*.cpp)
 if(LQRXPORT_SOURCES)
-  add_library(lqrxport SHARED ${LQRXPORT_SOURCES})
+  add_library(lqrxport SHARED ${PROJECT_SOURCE_DIR}/src/port/exports.cpp ${PROJECT_SOURCE_DIR}/src/port/port_common.cpp
+              ${LQRXPORT_SOURCES})
   set_target_properties(lqrxport PROPERTIES OUTPUT_NAME lqrxport PREFIX "")
   target_include_directories(lqrxport PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_include_directories(lqrxport PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)

@@ -6,9 +6,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 set(LQRX_TESTS_DIR ${PROJECT_SOURCE_DIR}/tests)
 
-# Every program and DLL of the tests in one folder: a DLL is found beside the
-# program that loads it.
-set(LQRX_WINDOWS_TEST_BIN ${CMAKE_BINARY_DIR}/tests)
+# Every program and DLL of the tests beside lqrx.dll and lqrxport.dll: a DLL
+# is found beside the program that loads it.
+set(LQRX_WINDOWS_TEST_BIN ${CMAKE_BINARY_DIR})
 
 # The port library the tests load: it records what the library hands it.
 add_library(recording_port SHARED ${LQRX_TESTS_DIR}/support/recording_port.cpp)
@@ -46,7 +46,8 @@ file(GLOB LQRX_WINDOWS_ONLY_TESTS CONFIGURE_DEPENDS ${LQRX_TESTS_DIR}/windows/te
 list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_WINDOWS_ONLY_TESTS})
 add_executable(lqrx_windows_tests ${LQRX_WINDOWS_TEST_SOURCES})
 set_target_properties(lqrx_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LQRX_WINDOWS_TEST_BIN})
-target_link_libraries(lqrx_windows_tests PRIVATE lqrx_test_support lqrxport_text)
+# (Winsock: the port tests' loopback printer.)
+target_link_libraries(lqrx_windows_tests PRIVATE lqrx_test_support lqrxport_text ws2_32)
 target_compile_definitions(lqrx_windows_tests PRIVATE
   LQRX_TEST_DATA="${LQRX_TESTS_DIR}/data"
   LQRX_GENERATED_INCLUDE_DIR="${LQRX_GENERATED_INCLUDE_DIR}"
@@ -59,6 +60,13 @@ if(TARGET lqrxport)
 endif()
 # (Discovery runs the program under Wine too, which takes a moment.)
 gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 90)
+# The serial tests once more with a COM port of the prefix mapped to a
+# pseudo-terminal that echoes (alone they skip).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME SerialPortTest.ThroughAPseudoTerminal
+         COMMAND Python3::Interpreter ${LQRX_TESTS_DIR}/windows/pty_echo.py --
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:lqrx_windows_tests> --gtest_filter=SerialPortTest.*)
+set_tests_properties(SerialPortTest.ThroughAPseudoTerminal PROPERTIES TIMEOUT 90)
 
 # Both DLLs' export tables against their lists, and their imports.
 add_test(NAME lqrx_dll_tables
@@ -76,11 +84,10 @@ endif()
 # The C host prints its label through both DLLs, in a folder of its own; the
 # C# and Visual Basic declarations match the list of exports.
 if(TARGET windows_host)
-  set(LQRX_HOST_RUN ${CMAKE_BINARY_DIR}/tests/host-run)
+  set(LQRX_HOST_RUN ${CMAKE_BINARY_DIR}/host-run)
   file(MAKE_DIRECTORY ${LQRX_HOST_RUN})
   add_test(NAME windows_c_host COMMAND windows_host WORKING_DIRECTORY ${LQRX_HOST_RUN})
 endif()
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME windows_declarations
          COMMAND Python3::Interpreter ${LQRX_TESTS_DIR}/windows/check_declarations.py
                  ${PROJECT_SOURCE_DIR}/src/lqrx.exports ${PROJECT_SOURCE_DIR}/examples/windows/Lqrx.cs

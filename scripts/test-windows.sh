@@ -50,7 +50,8 @@ trap stop_wine EXIT
 mkdir -p "$WINEPREFIX"
 # (The server and Wine's services outlive the commands that start them: they
 # are given no terminal and none of this script's output.)
-wineserver -p </dev/null >/dev/null 2>&1
+# (A server that already runs for the prefix is used as it is.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wineboot -i </dev/null >/dev/null 2>&1
 # The Liberation faces stand in for the Windows fonts the tests ask for.
 wine regedit /S "$(winepath -w "$root/tests/windows/wine-fonts.reg")" </dev/null >/dev/null 2>&1
