@@ -32,12 +32,13 @@ target_compile_definitions(lqrx_test_support PRIVATE RECPORT_PATH="$<TARGET_FILE
 target_include_directories(lqrx_test_support PUBLIC ${LQRX_TESTS_DIR}/support)
 
 # The unit tests of tests/ that need nothing of POSIX (FIFOs, links, pipes,
-# fork, sockets, /tmp), the virtual printer, zint, libpng or the Linux port
+# fork, sockets, /tmp; odd_files.h has a Windows side), the virtual printer, zint, libpng or the Linux port
 # library, and expect no host-drawn pictures or POSIX error texts; the rest
 # stay Linux-only (tests/windows/ has the Windows side of those).
 set(LQRX_SHARED_TESTS
     test_barcode test_buffers test_devices test_line test_lines test_open_close test_pcx test_port_text
-    test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system test_text)
+    test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system test_text test_forms
+    test_printing)
 set(LQRX_WINDOWS_TEST_SOURCES "")
 foreach(name IN LISTS LQRX_SHARED_TESTS)
   list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_TESTS_DIR}/${name}.cpp)
