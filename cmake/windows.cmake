@@ -104,6 +104,22 @@ if(LQRXPORT_SOURCES)
   add_library(lqrx::lqrxport ALIAS lqrxport)
 endif()
 
+# Installed as a Windows application takes it: the DLLs in bin/, the import
+# libraries and module-definition files in lib/, the headers in include/.
+set(LQRX_WINDOWS_INSTALL lqrx)
+if(TARGET lqrxport)
+  list(APPEND LQRX_WINDOWS_INSTALL lqrxport)
+endif()
+install(TARGETS ${LQRX_WINDOWS_INSTALL}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(target IN LISTS LQRX_WINDOWS_INSTALL)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/include/lqrx.h ${PROJECT_SOURCE_DIR}/include/lqrx_port.h
+              ${LQRX_GENERATED_INCLUDE_DIR}/lqrx_version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
 if(LQRX_BUILD_EXAMPLES)
   add_subdirectory(${PROJECT_SOURCE_DIR}/examples/windows ${CMAKE_BINARY_DIR}/examples/windows)
 endif()
