@@ -90,10 +90,11 @@ target_compile_definitions(lqrx_static INTERFACE LQRX_STATIC)
 add_library(lqrxport_text STATIC ${PROJECT_SOURCE_DIR}/src/port/printer_text.cpp)
 target_include_directories(lqrxport_text PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(lqrxport_text PRIVATE ${LQRX_LIBRARY_WARNINGS})
+# Its C interface and the host-neutral code are shared with the POSIX port.
 file(GLOB LQRXPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/port/win32/*.cpp)
 if(LQRXPORT_SOURCES)
-  add_library(lqrxport SHARED ${PROJECT_SOURCE_DIR}/src/port/exports.cpp ${PROJECT_SOURCE_DIR}/src/port/port_common.cpp
-              ${LQRXPORT_SOURCES})
+  add_library(lqrxport SHARED ${LQRXPORT_SOURCES} ${PROJECT_SOURCE_DIR}/src/port/exports.cpp
+              ${PROJECT_SOURCE_DIR}/src/port/port_common.cpp)
   set_target_properties(lqrxport PROPERTIES OUTPUT_NAME lqrxport PREFIX "")
   target_include_directories(lqrxport PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_include_directories(lqrxport PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
