@@ -37,8 +37,10 @@
 #include "lqrx_version.h"
 
 #if defined(_WIN32)
-#  if defined(LQRX_BUILDING)
-#    define LQRX_API __declspec(dllexport)
+/* The DLL's exports are named by its module-definition file alone; a program
+   that links the static library (LQRX_STATIC) calls the functions directly. */
+#  if defined(LQRX_BUILDING) || defined(LQRX_STATIC)
+#    define LQRX_API
 #  else
 #    define LQRX_API __declspec(dllimport)
 #  endif

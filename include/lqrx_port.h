@@ -31,8 +31,10 @@
 #define LQRX_PORT_H
 
 #if defined(_WIN32)
-#  if defined(LQRX_PORT_BUILDING)
-#    define LQRX_PORT_API __declspec(dllexport)
+/* The DLL's exports are named by its module-definition file alone; a program
+   that links the port code statically (LQRX_PORT_STATIC) calls it directly. */
+#  if defined(LQRX_PORT_BUILDING) || defined(LQRX_PORT_STATIC)
+#    define LQRX_PORT_API
 #  else
 #    define LQRX_PORT_API __declspec(dllimport)
 #  endif

@@ -16,8 +16,8 @@ constexpr Export kEnumNetPrinter{"K_EnumNetPrinter()"};
 constexpr Export kCreateUSBPort{"K_CreateUSBPort()"};
 constexpr Export kCreateNetPort{"K_CreateNetPort()"};
 
-using CountFn = int (*)();
-using TextFn = int (*)(int, char*, int);
+using CountFn = decltype(&PortUsbCount);
+using TextFn = decltype(&PortUsbName);
 
 // The count of the port library's list (kept in *count) and, when there is
 // one, the length of the whole list (kept in *length).

@@ -51,7 +51,7 @@ public:
     // The same with a printf-style detail saying which argument failed and
     // why; it is composed only while messages are shown:
     //     return kX.Refuse(LQRX_X_ARGUMENT, "x %d is above %d", x, 9999);
-    int Refuse(int code, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
+    int Refuse(int code, const char* format, ...) const LQRX_PRINTF_FORMAT(3, 4) {
         if (!MessagesShown()) return code;
         va_list args;
         va_start(args, format);
@@ -59,7 +59,7 @@ public:
         va_end(args);
         return code;
     }
-    int Refuse(int code, int message, const char* format, ...) const __attribute__((format(printf, 4, 5))) {
+    int Refuse(int code, int message, const char* format, ...) const LQRX_PRINTF_FORMAT(4, 5) {
         if (!MessagesShown()) return code;
         va_list args;
         va_start(args, format);
@@ -68,7 +68,7 @@ public:
         return code;
     }
     int Refuse(int code, int message, Icon icon, const char* format, ...) const
-        __attribute__((format(printf, 5, 6))) {
+        LQRX_PRINTF_FORMAT(5, 6) {
         if (!MessagesShown()) return code;
         va_list args;
         va_start(args, format);
@@ -173,7 +173,7 @@ public:
         return *this;
     }
     // Any other condition, with its own detail.
-    Check& That(bool holds, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    Check& That(bool holds, const char* format, ...) LQRX_PRINTF_FORMAT(3, 4) {
         if (failed_ || holds) return *this;
         failed_ = true;
         if (!MessagesShown()) return *this;

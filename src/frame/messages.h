@@ -6,6 +6,16 @@
 
 #include "lqrx.h"
 
+// Checks the arguments of a printf-style function against its format. (On
+// MinGW the C runtime's printf is the C99 one, which knows %zu.)
+#if defined(__MINGW32__)
+#define LQRX_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(gnu_printf, format_index, first_argument)))
+#else
+#define LQRX_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+#endif
+
 namespace lqrx {
 
 enum class Icon { Information = LQRX_ICON_INFORMATION, Warning = LQRX_ICON_WARNING, Error = LQRX_ICON_ERROR };
@@ -38,7 +48,7 @@ void ReportAlways(int id, const char* caption, Icon icon = Icon::Warning, const 
 // with "K_"); the detail then starts with the export the application called
 // last ("K_Get_Graphic_ColorBMP(): ...").
 void ReportWhy(int id, const char* caption, Icon icon, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    LQRX_PRINTF_FORMAT(4, 5);
 
 // The longest detail in bytes; a longer one is cut before a whole UTF-8
 // character (a detail is a message, not data).
@@ -47,7 +57,7 @@ inline constexpr int kMaxDetail = LQRX_MAX_MESSAGE_DETAIL;
 // Composes a detail into `out` (kMaxDetail + 1 bytes): the export prefix where
 // `caption` is an internal routine's, then the formatted text.
 void ComposeDetail(char* out, const char* caption, const char* format, va_list args);
-void FormatDetail(char* out, const char* caption, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void FormatDetail(char* out, const char* caption, const char* format, ...) LQRX_PRINTF_FORMAT(3, 4);
 
 // Notes the export the application called (Export::Trace does it; exports
 // that write no trace record call it themselves).

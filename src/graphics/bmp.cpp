@@ -143,7 +143,7 @@ int CheckBmpLayout(const unsigned char* image, std::size_t length) {
     if (length < 54) return LQRX_BMP_INFO_HEADER;
     raster::PackedDib dib;
     uint64_t pixels_at = 0;
-    const int64_t known = length > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(length);
+    const int64_t known = static_cast<int64_t>(std::min<uint64_t>(length, INT64_MAX));
     return CheckLayout(image, image + 14, known, true, &dib, &pixels_at).code;
 }
 
