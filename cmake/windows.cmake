@@ -94,3 +94,9 @@ if(LQRXPORT_SOURCES)
   lqrx_windows_exports(lqrxport ${PROJECT_SOURCE_DIR}/src/port/lqrxport.exports lqrxport.dll)
   add_library(lqrx::lqrxport ALIAS lqrxport)
 endif()
+
+# The program of the differential test, beside the DLLs (the Linux build's
+# test runs it under Wine and compares its stream with its own).
+if(LQRX_BUILD_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/differential ${PROJECT_BINARY_DIR}/tests/windows/differential)
+endif()

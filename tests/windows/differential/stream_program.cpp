@@ -10,7 +10,7 @@
 // Works in the current folder: writes its pictures, font files, form and
 // setting files there and the job to STREAM (default "stream.prn"). Every
 // call must succeed and no message may come; the first failure is named on
-// standard error and the program exits 1.
+// standard error (with the messages that came) and the program exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +21,6 @@
 
 namespace {
 
-int failures = 0;
 int messages = 0;
 
 void Sink(int message_id, const char* caption, const char* text, const char* detail, int icon, void*) {
@@ -31,14 +30,14 @@ void Sink(int message_id, const char* caption, const char* text, const char* det
 }
 
 // Every call is checked where it is made: its status and that it raised no
-// message.
+// message. The first failure ends the program: what follows it would only
+// repeat it.
 void Check(int line, const char* call, long got, long want) {
     if (got != want || messages) {
         std::fprintf(stderr, "line %d: %s returned %ld (expected %ld), %d message(s)\n", line, call, got, want,
                      messages);
-        ++failures;
+        std::exit(1);
     }
-    messages = 0;
 }
 
 #define OK(call) Check(__LINE__, #call, static_cast<long>(call), 0)
@@ -458,10 +457,5 @@ int main(int argc, char** argv) {
     OK(K_Set_Cutting(9999));
     OK(K_Print_Out(1, 1, 1, 1));
     SILENT(K_ClosePrn());
-
-    if (failures) {
-        std::fprintf(stderr, "%d call(s) failed\n", failures);
-        return 1;
-    }
     return 0;
 }
