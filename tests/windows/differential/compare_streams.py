@@ -4,10 +4,10 @@
   compare_streams.py --work DIR --native PROGRAM [--windows-build DIR]... [--wine WINE]
   compare_streams.py --self-test
 
-The Linux program gives the reference stream; each Windows build's
-lqrx_stream_program.exe (run under Wine, in the prefix named by WINEPREFIX or
-else in a private one under DIR that is started and stopped here) must give
-the same bytes. A difference is shown at its first byte: the offset, the
+The Linux program gives the reference streams (and the BMP file it saved);
+each Windows build's lqrx_stream_program.exe (run under Wine, in the prefix
+named by WINEPREFIX or else in a private one under DIR that is started and
+stopped here) must write the same bytes. A difference is shown at its first byte: the offset, the
 record (line) it lies in on both sides and the bytes around it in hex.
 Exit 0 when every stream is identical, 1 on a difference or a failed run
 (the Linux one included), 77 (skipped) when no Windows build holds the
@@ -20,7 +20,7 @@ import subprocess
 import sys
 
 PROGRAM_EXE = "lqrx_stream_program.exe"
-STREAM = "stream.prn"
+OUTPUTS = ("stream.prn", "second.prn", "saved.bmp")  # what the program writes, compared in turn
 RUN_SECONDS = 300
 CONTEXT = 32  # bytes shown on each side of a difference
 
@@ -146,12 +146,15 @@ def run(command, folder, env, name):
     if done.returncode != 0:
         print("%s: exit status %d\n%s" % (name, done.returncode, output))
         return None
-    try:
-        with open(os.path.join(folder, STREAM), "rb") as f:
-            return f.read()
-    except OSError as e:
-        print("%s: no stream: %s" % (name, e))
-        return None
+    files = {}
+    for output_name in OUTPUTS:
+        try:
+            with open(os.path.join(folder, output_name), "rb") as f:
+                files[output_name] = f.read()
+        except OSError as e:
+            print("%s: no %s: %s" % (name, output_name, e))
+            return None
+    return files
 
 
 class Wine:
@@ -202,7 +205,7 @@ def main():
     reference = run([os.path.abspath(args.native)], os.path.join(args.work, "linux"), None, "linux")
     if reference is None:
         return 1
-    print("linux: %d bytes" % len(reference))
+    print("linux: " + ", ".join("%s %d bytes" % (n, len(reference[n])) for n in OUTPUTS))
     if not present:
         print("skipped: no Windows build of the stream program (scripts/test-windows.sh builds them)")
         return 77
@@ -210,16 +213,18 @@ def main():
     wine = Wine(args.wine, args.work)
     try:
         for name, exe in present:
-            stream = run([args.wine, os.path.abspath(exe)], os.path.join(args.work, name), wine.env, name)
-            if stream is None:
+            files = run([args.wine, os.path.abspath(exe)], os.path.join(args.work, name), wine.env, name)
+            if files is None:
                 failed = True
                 continue
-            report = describe("linux", reference, name, stream)
-            if report:
-                print(report)
-                failed = True
-            else:
-                print("%s: %d bytes, identical" % (name, len(stream)))
+            for output_name in OUTPUTS:
+                report = describe("linux/" + output_name, reference[output_name], name + "/" + output_name,
+                                  files[output_name])
+                if report:
+                    print(report)
+                    failed = True
+                else:
+                    print("%s/%s: identical" % (name, output_name))
     finally:
         wine.close()
     return 1 if failed else 0

@@ -1,16 +1,19 @@
-// One fixed job through the public interface, written to a file port: every
+// Fixed jobs through the public interface, written to file ports: every
 // command family whose bytes the library makes itself (settings, system
 // commands, text, barcodes, lines and boxes, forms, counting fields, the
 // two-dimensional symbols, pictures from BMP files of every depth and from
 // memory, the Chinese bitmap fonts). The same program is built for Linux and
-// for Windows; compare_streams.py runs every build and compares the streams.
+// for Windows; compare_streams.py runs every build and compares what they
+// wrote.
 //
-//   lqrx_stream_program [STREAM]
+//   lqrx_stream_program
 //
 // Works in the current folder: writes its pictures, font files, form and
-// setting files there and the job to STREAM (default "stream.prn"). Every
-// call must succeed and no message may come; the first failure is named on
-// standard error (with the messages that came) and the program exits 1.
+// setting files there, the first job to stream.prn, a second one (opened by
+// port type, with the settings the process keeps) to second.prn and the
+// one-bit image of a saved conversion to saved.bmp. Every call must succeed
+// and no message may come; the first failure is named on standard error
+// (with the messages that came) and the program exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -414,8 +417,7 @@ void Forms() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const char* stream = argc > 1 ? argv[1] : "stream.prn";
+int main() {
     K_Set_MessageSinkEx(Sink, nullptr);
     WriteFixtures();
 
@@ -432,8 +434,8 @@ int main(int argc, char** argv) {
     SILENT(K_Get_CommTimeout(&first, &second));
     RETURNS(first == 0 && second == 30000, 1);
 
-    std::remove(stream);
-    OK(K_CreatePrn(0, stream));
+    std::remove("stream.prn");
+    OK(K_CreatePrn(0, "stream.prn"));
     Settings();
     SystemCommands();
     Text();
@@ -456,6 +458,19 @@ int main(int argc, char** argv) {
     // A label with nothing on it, and the settings of the process once more.
     OK(K_Set_Cutting(9999));
     OK(K_Print_Out(1, 1, 1, 1));
+    SILENT(K_ClosePrn());
+
+    // A second job: the logic and the cut record stay with the process, a
+    // saved conversion writes its one-bit image beside the stream.
+    std::remove("second.prn");
+    OK(K_CreatePort(0, 0, "second.prn"));
+    OK(K_Set_Logic(2));
+    OK(K_Prn_Text(10, 10, 1, 2, 0, 1, 1, 'N', 0, "second job"));
+    static const char saved[] = "saved.bmp";  // the library keeps the pointer while saving is on
+    OK(K_Set_BMPSave(1, saved));
+    OK(K_Get_Graphic_ColorBMPEx(0, 0, 77, 45, 1, 1, 'B', "SAVED", "large24.bmp"));
+    OK(K_Set_BMPSave(0, saved));
+    OK(K_Print_Out(1, 1, 2, 1));
     SILENT(K_ClosePrn());
     return 0;
 }
