@@ -684,6 +684,16 @@ typedef struct KBitmap {
     const unsigned char* pixels;
 } KBitmap;
 
+/* The picture that K_Get_Graphic_ColorBMP_HBitmap reads: on Windows the
+   application's GDI bitmap handle (an HBITMAP of <windows.h>; a device-
+   dependent bitmap or a DIB section of any depth), elsewhere a KBitmap. */
+#if defined(_WIN32)
+struct HBITMAP__;
+typedef struct HBITMAP__* KBitmapHandle;
+#else
+typedef const KBitmap* KBitmapHandle;
+#endif
+
 /* Pictures become named graphics of the printer: each export below sends a delete record and a
    download record (memory module mem_mode 1 "A" or 2 "B") with the picture to the job, and
    places the graphic at column x, row y (0..9999) on the label. They need an open job. Converted
@@ -734,11 +744,13 @@ LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWidth, int nH
 
 /* Converts the caller's picture hbitmap (read only, kept by the caller) as
    the graphic id_name. A null hbitmap is LQRX_COLOR_BMP_ARGUMENT; a width or height outside
-   1..32767, null pixels or a stride below width * 4 is LQRX_BMP_NOT_BMP. Otherwise
+   1..32767, null pixels or a stride below width * 4 is LQRX_BMP_NOT_BMP. On Windows a handle
+   that GDI cannot describe or read (GetObject, GetDIBits) is LQRX_BMP_NOT_BMP, and
+   LQRX_BMP_DC when no memory or device context for its pixels can be had. Otherwise
    results as K_Get_Graphic_ColorBMPEx. */
 LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, int nWidth, int nHeight, int rotate,
                                                       int mem_mode, char format, const char* id_name,
-                                                      const KBitmap* hbitmap);
+                                                      KBitmapHandle hbitmap);
 
 /* Switches saving of every converted one-bit picture on (nSave 1) or off (0). While it is on,
    each conversion of the library (pictures, shapes, TrueType and Chinese text) writes its

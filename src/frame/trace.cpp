@@ -32,7 +32,7 @@ void AppendDecimal(std::string& out, unsigned long long value, bool negative) {
 
 const char* CommandLogPath() {
     const char* path = std::getenv("LQRX_COMMANDLOG");
-    return path && *path ? path : "/tmp/commandlog.dat";
+    return path && *path ? path : platform::kDefaultCommandLog;
 }
 
 TraceRecord::TraceRecord(const char* header) : fd_(-1), text_(nullptr) {

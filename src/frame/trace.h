@@ -38,7 +38,8 @@ private:
     std::string* text_;
 };
 
-// The command log's path: LQRX_COMMANDLOG or /tmp/commandlog.dat.
+// The command log's path: LQRX_COMMANDLOG or the host's default
+// (/tmp/commandlog.dat, c:\commandlog.dat on Windows).
 const char* CommandLogPath();
 
 namespace testing {

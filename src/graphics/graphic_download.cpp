@@ -209,7 +209,7 @@ extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMPEx(int x, int y, int nWi
 
 extern "C" LQRX_API int LQRX_CALL K_Get_Graphic_ColorBMP_HBitmap(int x, int y, int nWidth, int nHeight, int rotate,
                                                                  int mem_mode, char format, const char* id_name,
-                                                                 const KBitmap* hbitmap) {
+                                                                 KBitmapHandle hbitmap) {
     kColorBmpHBitmap.Trace()
         .Int("x", x)
         .Int("y", y)

@@ -13,6 +13,7 @@
 
 #include "frame/export.h"
 #include "graphics/one_bit.h"
+#include "platform/bitmap_handle.h"
 
 namespace lqrx {
 
@@ -219,12 +220,19 @@ int On_ConvertToMonoBmp(const unsigned char* dib, int width, int height, int rot
     return Convert(kConvert, source, width, height, rotation);
 }
 
-int On_ConvertHBitmapToMonoBmp(const KBitmap* bitmap, int width, int height, int rotation) {
-    if (!raster::ValidBitmap(bitmap))
-        return kConvertBitmap.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP, "%s",
-                                     "the bitmap is null or its size, depth or row length do not agree");
+int On_ConvertHBitmapToMonoBmp(KBitmapHandle bitmap, int width, int height, int rotation) {
+    platform::BitmapPixels pixels;
+    switch (pixels.Read(bitmap)) {
+        case platform::BitmapPixels::Result::Ok: break;
+        case platform::BitmapPixels::Result::NoMemory:
+            return kConvertBitmap.Refuse(LQRX_BMP_DC, LQRX_MSG_DC, "%s", "no memory to read the bitmap's pixels");
+        case platform::BitmapPixels::Result::Unreadable:
+        default:
+            return kConvertBitmap.Refuse(LQRX_BMP_NOT_BMP, LQRX_MSG_NOT_BMP, "%s",
+                                         "the bitmap is null or its size, depth or row length do not agree");
+    }
     Source source;
-    source.bitmap = bitmap;
+    source.bitmap = &pixels.bitmap();
     return Convert(kConvertBitmap, source, width, height, rotation);
 }
 

@@ -20,8 +20,10 @@ int On_ReadBMPFile(const char* filename, int width, int height, int rotation);
 // no memory.
 int On_ConvertToMonoBmp(const unsigned char* dib, int width, int height, int rotation);
 
-// The same for a KBitmap: 3042 for a null or unreadable bitmap.
-int On_ConvertHBitmapToMonoBmp(const KBitmap* bitmap, int width, int height, int rotation);
+// The same for the caller's bitmap (a KBitmap, or a GDI bitmap handle on
+// Windows): 3042 for a null or unreadable bitmap, 3065 when its pixels find
+// no memory.
+int On_ConvertHBitmapToMonoBmp(KBitmapHandle bitmap, int width, int height, int rotation);
 
 // Copies the width x height pixels of `source` into `destination` turned by
 // `rotation` (0 none, 1 a quarter turn clockwise, 2 a half turn, 3 a quarter

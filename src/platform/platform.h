@@ -9,6 +9,12 @@
 
 namespace lqrx::platform {
 
+// The host's names: the command log when LQRX_COMMANDLOG is not set
+// ("/tmp/commandlog.dat", c:\commandlog.dat on Windows), and the file
+// name of the default port library ("liblqrxport.so", "lqrxport.dll").
+extern const char kDefaultCommandLog[];
+extern const char kPortLibraryName[];
+
 // Milliseconds of a monotonic clock, wrapping at 2^32.
 uint32_t TickCount();
 // Nanoseconds of a monotonic clock.
@@ -38,8 +44,10 @@ ReadResult ReadWholeFile(const char* path, std::size_t limit, void* (*allocate)(
 // read from those, and opening one never waits.
 std::FILE* OpenRecordFile(const char* path);
 
-// Shared libraries.
-void* LoadLibrary(const char* path);
+// Shared libraries. A path without a directory is looked for in the host's
+// search path (on Windows: the program's folder and the system folders,
+// never the current directory); one with a directory is that file.
+void* LoadSharedLibrary(const char* path);
 void* FindSymbol(void* library, const char* name);
 // The directory (with its trailing separator) of the file that holds `address`,
 // or an empty text.

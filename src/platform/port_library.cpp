@@ -34,17 +34,15 @@ bool ResolveAll(void* library, Api& api) {
            Resolve(library, "PortNetName", api.NetName) && Resolve(library, "PortNetList", api.NetList);
 }
 
-constexpr char kDefaultName[] = "liblqrxport.so";
-
 void* LoadByRules() {
     const char* chosen = std::getenv("LQRX_PORT_LIBRARY");
-    if (chosen && *chosen) return platform::LoadLibrary(chosen);  // never replaced by another
+    if (chosen && *chosen) return platform::LoadSharedLibrary(chosen);  // never replaced by another
     char directory[4096];
     if (platform::DirectoryOfCode(reinterpret_cast<const void*>(&Get), directory, sizeof directory)) {
-        std::string beside = std::string(directory) + kDefaultName;
-        if (void* library = platform::LoadLibrary(beside.c_str())) return library;
+        std::string beside = std::string(directory) + platform::kPortLibraryName;
+        if (void* library = platform::LoadSharedLibrary(beside.c_str())) return library;
     }
-    return platform::LoadLibrary(kDefaultName);
+    return platform::LoadSharedLibrary(platform::kPortLibraryName);
 }
 
 }  // namespace

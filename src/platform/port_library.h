@@ -29,9 +29,9 @@ struct Api {
 };
 
 // The loaded port library, loading it on first use: LQRX_PORT_LIBRARY when
-// set, else liblqrxport.so beside this library, else through the dynamic
-// linker's search path. Null when none can be loaded or one lacks a
-// function; a later call tries again.
+// set, else platform::kPortLibraryName (liblqrxport.so, lqrxport.dll)
+// beside this library, else through the host's search path. Null when none
+// can be loaded or one lacks a function; a later call tries again.
 const Api* Get();
 
 // The port library when it is already loaded, without loading it.

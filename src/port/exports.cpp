@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lqrx_port.h"
-#include "port/port.h"
+#include "port/port_core.h"
 #include "port/printer_text.h"
 
 using namespace lqrxport;
@@ -53,14 +53,8 @@ int ListText(const std::vector<Device>& list, int index, bool paths, char* buffe
     return CopyText(paths ? d.path : d.name, buffer, size);
 }
 
-// Default device nodes live below LQRX_DEV_ROOT (default /dev).
-std::string DevPath(const std::string& node) {
-    const char* root = std::getenv("LQRX_DEV_ROOT");
-    return std::string(root && *root ? root : "/dev") + "/" + node;
-}
-
 std::unique_ptr<Port> OpenSerial(int number, const char* name, int* error) {
-    std::string path = name && *name ? std::string(name) : DevPath("ttyS" + Decimal(number - 1));
+    std::string path = name && *name ? std::string(name) : SerialPortPath(number);
     return OpenSerialPort(path.c_str(), g_settings, error);
 }
 
@@ -76,7 +70,7 @@ LQRX_PORT_API int LQRX_PORT_CALL PortOpen(int selection, const char* name, int, 
         switch (selection) {
         case 0: port = OpenFilePort(name, g_settings, &error); break;
         case 1: case 2: case 3: {
-            std::string path = name && *name ? std::string(name) : DevPath("lp" + Decimal(selection - 1));
+            std::string path = name && *name ? std::string(name) : ParallelPortPath(selection);
             port = OpenDevicePort(path.c_str(), "parallel port", g_settings, &error);
             break;
         }

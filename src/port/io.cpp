@@ -1,10 +1,9 @@
-// What every port shares: time-outs, the error line and the progress bar,
-// and writing and reading a descriptor within the time-outs.
+// What every POSIX port shares: the errno text of a failure, and writing
+// and reading a descriptor within the time-outs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,78 +15,11 @@
 
 namespace lqrxport {
 
-int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
-int Deadline::PollMs() const {
-    if (!bounded_) return -1;
-    int64_t left = at_ - NowMs();
-    if (left <= 0) return 0;
-    return left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
-}
-
-namespace {
-int64_t NonNegative(int v) { return v > 0 ? v : 0; }
-}  // namespace
-
-Deadline WriteDeadline(const Timeouts& t, unsigned length) {
-    int64_t multiplier = NonNegative(t.write_multiplier), constant = NonNegative(t.write_constant);
-    if (multiplier == 0 && constant == 0) return Deadline::None();
-    return Deadline::In(multiplier * length + constant);
-}
-
-int64_t StallLimitMs(const Timeouts& t) {
-    if (t.write_constant > 0) return t.write_constant;
-    return t.write_multiplier > 0 ? kDefaultWaitMs : -1;
-}
-
-int64_t ReadTotalMs(const Timeouts& t, unsigned room) {
-    return NonNegative(t.read_multiplier) * room + NonNegative(t.read_constant);
-}
-
 void ReportFailure(const Settings& settings, const std::string& port, const char* what, int err) {
-    if (!settings.error_dialog) return;
-    // A name of any length (a path, a connection text) keeps the line short:
-    // its first kMaxNamed bytes, "..." where the rest is left out.
-    constexpr std::size_t kMaxNamed = 200;
-    const int named = static_cast<int>(port.size() < kMaxNamed ? port.size() : kMaxNamed);
-    const char* more = port.size() > kMaxNamed ? "..." : "";
-    if (err)
-        std::fprintf(stderr, "lqrxport: %.*s%s: %s: %s\n", named, port.data(), more, what, std::strerror(err));
-    else
-        std::fprintf(stderr, "lqrxport: %.*s%s: %s\n", named, port.data(), more, what);
+    ReportLine(settings, port, what, err ? std::strerror(err) : nullptr);
 }
 
-Progress::Progress(const Settings& settings, unsigned short label, unsigned total)
-    : enabled_(settings.process_dialog && isatty(STDERR_FILENO)), label_(label), total_(total) {
-    if (enabled_) start_ = NowMs();
-}
-
-Progress::~Progress() {
-    if (shown_) Show(sent_, true);
-}
-
-void Progress::Show(unsigned sent, bool last) {
-    sent_ = sent;
-    int64_t now = NowMs();
-    if (!last) {
-        if (now - start_ < 500) return;
-        if (shown_ && now - last_draw_ < 100 && sent != total_) return;
-    }
-    shown_ = true;
-    last_draw_ = now;
-    constexpr int kWidth = 30;
-    int filled = total_ ? static_cast<int>(uint64_t{sent} * kWidth / total_) : kWidth;
-    char bar[kWidth + 1];
-    for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[kWidth] = '\0';
-    std::fprintf(stderr, "\rlabel %u: %u of %u bytes [%s]%s", static_cast<unsigned>(label_), sent, total_, bar,
-                 last ? "\n" : "");
-    std::fflush(stderr);
-}
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 SigpipeGuard::SigpipeGuard() {
     sigset_t pipe;

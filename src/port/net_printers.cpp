@@ -198,14 +198,4 @@ std::vector<Device> FindNetPrinters() {
     return list;
 }
 
-const std::vector<Device>& NetPrinters(bool rescan) {
-    static std::vector<Device> list;
-    static bool scanned = false;
-    if (rescan || !scanned) {
-        list = FindNetPrinters();
-        scanned = true;
-    }
-    return list;
-}
-
 }  // namespace lqrxport

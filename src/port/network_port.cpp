@@ -309,20 +309,8 @@ std::unique_ptr<Port> OpenNetworkPort(const char* name, const Settings& settings
         *error = LQRX_PORT_NO_NAME;
         return nullptr;
     }
-    std::string text = name;
-    if (text[0] == '#') {
-        // Printer N of the network printer list, for connection texts too
-        // long for the 20 bytes of PortNetName.
-        char* end = nullptr;
-        long n = std::strtol(text.c_str() + 1, &end, 10);
-        const std::vector<Device>& list = NetPrinters(false);
-        if (!end || *end || n < 1 || static_cast<std::size_t>(n) > list.size()) {
-            ReportFailure(settings, std::string("network printer ") + name, "no such printer in the list", 0);
-            *error = LQRX_PORT_NOT_AVAILABLE;
-            return nullptr;
-        }
-        text = list[static_cast<std::size_t>(n - 1)].path;
-    }
+    std::string text;
+    if (!NetworkAddress(name, settings, &text, error)) return nullptr;
     int fd = ConnectTo(text, settings, error);
     if (fd < 0) return nullptr;
     return std::make_unique<NetworkPort>(fd, text, settings);

@@ -31,7 +31,7 @@ constexpr speed_t kBaudRates[] = {B300,     B600,     B1200,    B2400,    B4800,
                                   B57600,   B115200,  B230400,  B460800,  B500000,  B576000,  B921600, B1000000,
                                   B1152000, B1500000, B2000000, B2500000, B3000000, B3500000, B4000000, B50,
                                   B75,      B110,     B134,     B150,     B200};
-constexpr int kBaudIndexes = static_cast<int>(sizeof kBaudRates / sizeof kBaudRates[0]);
+static_assert(sizeof kBaudRates / sizeof kBaudRates[0] == kBaudIndexes, "one speed for every baud index");
 
 constexpr tcflag_t kLineFlags = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
 constexpr tcflag_t kFlowFlags = IXON | IXOFF | IXANY;
@@ -107,13 +107,7 @@ private:
 
 }  // namespace
 
-int CheckSerial(const SerialSettings& s) {
-    bool ok = s.baud_index >= 0 && s.baud_index < kBaudIndexes &&
-              (s.byte_size == 0 || s.byte_size == 7 || s.byte_size == 8) &&
-              s.parity >= 0 && s.parity <= 2 && (s.stop_bits == 0 || s.stop_bits == 2) && (s.dsr == 0 || s.dsr == 1) &&
-              (s.cts == 0 || s.cts == 1) && (s.xon_xoff == 0 || s.xon_xoff == 1);
-    return ok ? LQRX_PORT_OK : LQRX_PORT_BAD_SETTING;
-}
+std::string SerialPortPath(int number) { return DevicePath("ttyS" + Decimal(static_cast<unsigned long>(number - 1))); }
 
 std::unique_ptr<Port> OpenSerialPort(const char* path, const Settings& settings, int* error) {
     std::string description = std::string("serial port ") + path;

@@ -79,39 +79,16 @@ std::vector<Device> ScanUsbPrinters() {
     return found;
 }
 
-const std::vector<Device>& UsbPrinters(bool rescan) {
-    static std::vector<Device> list;
-    static bool scanned = false;
-    if (rescan || !scanned) {
-        list = ScanUsbPrinters();
-        scanned = true;
-    }
-    return list;
-}
-
 std::unique_ptr<Port> OpenUsbPort(const char* name, const Settings& settings, int* error) {
     if (!name || !*name) {
         *error = LQRX_PORT_NO_NAME;
         return nullptr;
     }
     // A device number (1 first) of the USB list, or a device path.
-    bool number = true;
-    long n = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c < '0' || *c > '9') {
-            number = false;
-            break;
-        }
-        if (n <= 1000000) n = n * 10 + (*c - '0');  // beyond any list: stays beyond
-    }
-    if (!number) return OpenDevicePort(name, "USB printer", settings, error);
-    const std::vector<Device>& list = UsbPrinters(false);
-    if (n < 1 || static_cast<std::size_t>(n) > list.size()) {
-        ReportFailure(settings, std::string("USB printer ") + name, "no such printer in the USB list", 0);
-        *error = LQRX_PORT_NOT_AVAILABLE;
-        return nullptr;
-    }
-    const Device& device = list[static_cast<std::size_t>(n - 1)];
+    const Device* found = nullptr;
+    if (!UsbListNumber(name, settings, &found, error)) return OpenDevicePort(name, "USB printer", settings, error);
+    if (!found) return nullptr;
+    const Device& device = *found;
     return OpenDevicePort(device.path.c_str(), ("USB printer " + device.name + ",").c_str(), settings, error);
 }
 

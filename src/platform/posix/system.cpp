@@ -11,8 +11,12 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/read_to_end.h"
 
 namespace lqrx::platform {
+
+const char kDefaultCommandLog[] = "/tmp/commandlog.dat";
+const char kPortLibraryName[] = "liblqrxport.so";
 
 uint64_t MonotonicNanoseconds() {
     timespec ts{};
@@ -77,6 +81,17 @@ void AppendAndClose(int handle, const char* bytes, std::size_t count) {
     close(handle);
 }
 
+namespace {
+long long ReadFromDescriptor(void* file, unsigned char* buffer, std::size_t room) {
+    const int fd = *static_cast<const int*>(file);
+    for (;;) {
+        const ssize_t n = read(fd, buffer, room);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+}  // namespace
+
 ReadResult ReadWholeFile(const char* path, std::size_t limit, void* (*allocate)(std::size_t),
                          void (*release)(void*), unsigned char** block, std::size_t* length) {
     *block = nullptr;
@@ -98,54 +113,10 @@ ReadResult ReadWholeFile(const char* path, std::size_t limit, void* (*allocate)(
         close(fd);
         return ReadResult::TooLarge;
     }
-    // One block of the file's size. A file that has more than its size said
-    // (it grew, or it is a /proc file of size 0) is read on in growing
-    // steps, never past `limit`.
-    std::size_t room = static_cast<std::size_t>(st.st_size);
-    auto* data = static_cast<unsigned char*>(allocate(room));
-    if (!data) {
-        close(fd);
-        return ReadResult::NoMemory;
-    }
-    auto fail = [&](ReadResult result) {
-        release(data);
-        close(fd);
-        return result;
-    };
-    std::size_t used = 0;
-    for (;;) {
-        if (used == room) {
-            // Full: a probe read tells whether the file has more before
-            // anything is reallocated.
-            unsigned char probe[4096];
-            ssize_t n = read(fd, probe, sizeof probe);
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0) break;
-            if (n < 0) return fail(ReadResult::CannotOpen);
-            const std::size_t got = static_cast<std::size_t>(n);
-            if (got > limit - used) return fail(ReadResult::TooLarge);
-            std::size_t bigger = room > limit / 2 ? limit : std::max<std::size_t>(room * 2, 8192);
-            bigger = std::min(std::max(bigger, used + got), limit);
-            auto* grown = static_cast<unsigned char*>(allocate(bigger));
-            if (!grown) return fail(ReadResult::NoMemory);
-            if (used) std::memcpy(grown, data, used);
-            std::memcpy(grown + used, probe, got);
-            used += got;
-            release(data);
-            data = grown;
-            room = bigger;
-            continue;
-        }
-        ssize_t n = read(fd, data + used, room - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(ReadResult::CannotOpen);
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
+    const ReadResult result = ReadToEnd(static_cast<std::size_t>(st.st_size), limit, allocate, release,
+                                        ReadFromDescriptor, &fd, block, length);
     close(fd);
-    *block = data;
-    *length = used;
-    return ReadResult::Ok;
+    return result;
 }
 
 std::FILE* OpenRecordFile(const char* path) {
@@ -164,7 +135,7 @@ std::FILE* OpenRecordFile(const char* path) {
     return file;
 }
 
-void* LoadLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+void* LoadSharedLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
 
