@@ -95,8 +95,9 @@ if(LQRXPORT_SOURCES)
   add_library(lqrx::lqrxport ALIAS lqrxport)
 endif()
 
-# The program of the differential test, beside the DLLs (the Linux build's
-# test runs it under Wine and compares its stream with its own).
+# The differential test: its program beside the DLLs, and the comparison of
+# what it writes under Wine with what the Linux build's program writes.
 if(LQRX_BUILD_TESTS)
+  enable_testing()
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/differential ${PROJECT_BINARY_DIR}/tests/windows/differential)
 endif()

@@ -10,11 +10,12 @@ named by WINEPREFIX or else in a private one under DIR that is started and
 stopped here) must write the same bytes. A difference is shown at its first byte: the offset, the
 record (line) it lies in on both sides and the bytes around it in hex.
 Exit 0 when every stream is identical, 1 on a difference or a failed run
-(the Linux one included), 77 (skipped) when no Windows build holds the
-program.
+(the Linux one included), 77 (skipped) when the Linux program or every
+Windows one is missing.
 """
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -136,13 +137,18 @@ def run(command, folder, env, name):
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    try:
-        done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
-    except subprocess.TimeoutExpired:
-        print("%s: no end within %d s" % (name, RUN_SECONDS))
-        return None
-    output = done.stdout.decode("utf-8", "replace").strip()
+    # The output goes to a file, not a pipe: services that Wine starts on the
+    # way outlive the program and would hold a pipe open.
+    log_path = os.path.join(os.path.dirname(os.path.normpath(folder)), name + ".log")
+    with open(log_path, "wb") as log:
+        try:
+            done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                  stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            print("%s: no end within %d s" % (name, RUN_SECONDS))
+            return None
+    with open(log_path, "rb") as log:
+        output = log.read().decode("utf-8", "replace").strip()
     if done.returncode != 0:
         print("%s: exit status %d\n%s" % (name, done.returncode, output))
         return None
@@ -172,13 +178,15 @@ class Wine:
         if self.own:
             self.env["WINEPREFIX"] = os.path.join(work, "wine-prefix")
             os.makedirs(self.env["WINEPREFIX"], exist_ok=True)
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-            subprocess.run([self.wine, "wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=RUN_SECONDS)
+            quiet = dict(env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, timeout=RUN_SECONDS)
+            subprocess.run(["wineserver", "-p"], check=True, **quiet)
+            subprocess.run(self.wine + ["wineboot", "-i"], **quiet)
 
     def close(self):
         if self.own:
-            subprocess.run(["wineserver", "-k"], env=self.env)
+            subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def main():
@@ -187,13 +195,16 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--native")
     parser.add_argument("--windows-build", action="append", default=[])
-    parser.add_argument("--wine", default="wine")
+    parser.add_argument("--wine", default="wine", help="the command that runs a Windows program (may hold options)")
     args = parser.parse_args()
     if args.self_test:
         return self_test()
     if not args.work or not args.native:
         parser.error("--work and --native are needed")
 
+    if not os.path.isfile(args.native):
+        print("skipped: no Linux build of the stream program at %s (scripts/test.sh builds it)" % args.native)
+        return 77
     builds = [(os.path.basename(os.path.normpath(d)), os.path.join(d, PROGRAM_EXE)) for d in args.windows_build]
     present = [(name, exe) for name, exe in builds if os.path.isfile(exe)]
     for name, exe in builds:
@@ -210,10 +221,11 @@ def main():
         print("skipped: no Windows build of the stream program (scripts/test-windows.sh builds them)")
         return 77
     failed = False
-    wine = Wine(args.wine, args.work)
+    wine_command = shlex.split(args.wine)
+    wine = Wine(wine_command, args.work)
     try:
         for name, exe in present:
-            files = run([args.wine, os.path.abspath(exe)], os.path.join(args.work, name), wine.env, name)
+            files = run(wine_command + [os.path.abspath(exe)], os.path.join(args.work, name), wine.env, name)
             if files is None:
                 failed = True
                 continue
