@@ -91,9 +91,11 @@ Rgb ColourAt(int x, int y, int seed) {
 
 // A BMP of `bits` per pixel (1, 4, 8, 16, 24, 32), bottom row first, with a
 // file header or (file_header false) packed as the memory conversion takes
-// it. Pictures with a colour table take their colours from ColourAt too.
-std::string MakeBmp(int bits, int width, int height, int seed, bool file_header = true) {
-    const unsigned colours = bits <= 8 ? 1u << bits : 0u;
+// it. Pictures with a colour table take their colours from ColourAt too;
+// colours_used (biClrUsed) shortens the colour table; the pixels then use
+// only its entries.
+std::string MakeBmp(int bits, int width, int height, int seed, bool file_header = true, unsigned colours_used = 0) {
+    const unsigned colours = bits <= 8 ? (colours_used ? colours_used : 1u << bits) : 0u;
     const unsigned stride = ((static_cast<unsigned>(bits * width) + 31) / 32) * 4;
     const std::size_t head = file_header ? 14 : 0;
     const std::size_t table_at = head + 40;
@@ -113,6 +115,7 @@ std::string MakeBmp(int bits, int width, int height, int seed, bool file_header 
     Put32(b, head + 20, stride * static_cast<unsigned>(height));
     Put32(b, head + 24, 8000);  // 203 dots per inch
     Put32(b, head + 28, 8000);
+    Put32(b, head + 32, colours_used);
     for (unsigned i = 0; i < colours; ++i) {
         const Rgb c = ColourAt(static_cast<int>(i), static_cast<int>(i / 3), seed);
         b[table_at + i * 4] = static_cast<char>(c.b);
@@ -202,7 +205,12 @@ void WriteFixtures() {
     WRITE("depth24.bmp", MakeBmp(24, 45, 27, 5));
     WRITE("depth32.bmp", MakeBmp(32, 31, 17, 6));
     WRITE("large24.bmp", MakeBmp(24, 301, 157, 7));
+    WRITE("large1.bmp", MakeBmp(1, 1001, 67, 8));
+    WRITE("narrow1.bmp", MakeBmp(1, 1, 5, 9));
+    WRITE("short8.bmp", MakeBmp(8, 23, 13, 10, true, 20));
+    WRITE("short4.bmp", MakeBmp(4, 19, 7, 11, true, 5));
     WRITE("white.bmp", WhiteFirstBmp(27, 9));
+    WRITE("sign.img", std::string("\x00\x01\x00\x08\x00\x01 an image file, sent unchanged \xFE", 38));
     WRITE("logo.pcx", std::string("\x0A\x05\x01\x01 any bytes go out as they are \x00\xFF", 36));
     WRITE("form.txt", "\x02L\r\nD11\r\n121100000200010FORM TEXT\r\n1A1100000500010Part\r\nQ0001\r\nE\r\n");
     WRITE("setting.txt", std::string("\x02" "e\r\n\x02" "O0220\r\n\x02" "KI7\x01\r\n", 19));
@@ -348,9 +356,12 @@ void Pictures() {
     OK(K_Get_Graphic(10, 10, 1, 'B', "depth1.bmp"));
     OK(K_Get_Graphic(20, 20, 2, 'b', "white.bmp"));
     OK(K_Get_Graphic(30, 30, 1, 'P', "logo.pcx"));
+    OK(K_Get_Graphic(35, 35, 2, 'i', "sign.img"));
+    OK(K_Get_Graphic(36, 36, 1, 'b', "short8.bmp"));
     OK(K_Get_Graphic(40, 40, 2, 'B', "depth8.bmp"));
-    static const char* const files[] = {"depth1.bmp", "depth4.bmp", "depth8.bmp",  "depth16.bmp",
-                                        "depth24.bmp", "depth32.bmp", "large24.bmp"};
+    static const char* const files[] = {"depth1.bmp",  "depth4.bmp",  "depth8.bmp", "depth16.bmp",
+                                        "depth24.bmp", "depth32.bmp", "large24.bmp", "large1.bmp",
+                                        "narrow1.bmp", "short8.bmp",  "short4.bmp"};
     int y = 0;
     for (const char* file : files) {
         OK(K_Get_Graphic_ColorBMP(10, y, 1 + y % 2, 'B', file));
@@ -360,7 +371,7 @@ void Pictures() {
     static const struct {
         int width, height, rotate;
     } sizes[] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {50, 17, 0},
-                 {17, 50, 1}, {13, 7, 2}, {101, 3, 3}, {1, 1, 0}, {250, 190, 1}};
+                 {17, 50, 1}, {13, 7, 2}, {101, 3, 3}, {1, 1, 0}, {250, 190, 1}, {0, 30, 2}, {45, 0, 3}};
     int n = 0;
     for (const char* file : files)
         for (const auto& s : sizes) {
