@@ -98,3 +98,18 @@ function(lqrx_write_def file bits dll def)
   file(REMOVE ${def}.new)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
 endfunction()
+
+# Writes a C header with the names a Windows DLL of <bits> exports by the
+# list, as the array <array> of strings ended by a null.
+function(lqrx_write_export_names_header file bits array header)
+  lqrx_export_names(${file} ${bits} names)
+  set(text "/* Made by the build from ${file}. */\nstatic const char* const ${array}[] = {\n")
+  foreach(name IN LISTS names)
+    string(APPEND text "    \"${name}\",\n")
+  endforeach()
+  string(APPEND text "    0\n};\n")
+  file(WRITE ${header}.new "${text}")
+  file(COPY_FILE ${header}.new ${header} ONLY_IF_DIFFERENT)
+  file(REMOVE ${header}.new)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()

@@ -190,13 +190,15 @@ TEST_F(Devices, TraceRecords) {
     K_GetUSBDeviceInfo(1, nullptr, &len, nullptr, nullptr);
     K_GetNetPrinterBufferLen();
     K_EnumNetPrinter(nullptr);
+    // An address has the digits of a pointer: 16 in a 64-bit program, 8 in a 32-bit one.
+    const std::string null = "0x" + std::string(2 * sizeof(void*), '0');
     EXPECT_EQ(CommandLog(),
               "K_GetUSBBufferLen()\r\n"
-              "K_EnumUSB()\r\n\tpbuf address: 0x0000000000000000\r\n"
-              "K_GetUSBDeviceInfo()\r\n\tnPort: 1\r\n\tpDeviceName address: 0x0000000000000000\r\n\tpDeviceNameLen: 7\r\n"
-              "\tpDevicePath address: 0x0000000000000000\r\n\tpDevicePathLen: (NULL)\r\n"
+              "K_EnumUSB()\r\n\tpbuf address: " + null + "\r\n"
+              "K_GetUSBDeviceInfo()\r\n\tnPort: 1\r\n\tpDeviceName address: " + null + "\r\n\tpDeviceNameLen: 7\r\n"
+              "\tpDevicePath address: " + null + "\r\n\tpDevicePathLen: (NULL)\r\n"
               "K_GetNetPrinterBufferLen()\r\n"
-              "K_EnumNetPrinter()\r\n\tpbuf address: 0x0000000000000000\r\n");
+              "K_EnumNetPrinter()\r\n\tpbuf address: " + null + "\r\n");
 }
 
 }  // namespace

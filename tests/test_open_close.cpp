@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "environment.h"
 #include "fixture.h"
 #include "frame/job_state.h"
 #include "platform/port_library.h"
@@ -291,7 +292,7 @@ TEST_F(OpenClose, TracesOfTheOpeningExports) {
 class PortLibraryLoading : public lqrxtest::LqrxTest {
 protected:
     void TearDown() override {
-        setenv("LQRX_PORT_LIBRARY", saved_.c_str(), 1);
+        lqrxtest::SetEnv("LQRX_PORT_LIBRARY", saved_.c_str());
         lqrx::port::testing::Forget();
         LqrxTest::TearDown();
     }
@@ -299,7 +300,7 @@ protected:
 };
 
 TEST_F(PortLibraryLoading, ALibraryThatCannotBeLoadedIsNotReplaced) {
-    setenv("LQRX_PORT_LIBRARY", "/nonexistent/libnothing.so", 1);
+    lqrxtest::SetEnv("LQRX_PORT_LIBRARY", "/nonexistent/libnothing.so");
     EXPECT_EQ(K_CreatePrn(0, "x"), LQRX_OPEN_NO_PORT_LIBRARY);
     EXPECT_EQ(K_CreatePort(0, 0, "x"), LQRX_OPEN_NO_PORT_LIBRARY);
     EXPECT_EQ(messages, (std::vector<Message>{{115, "K_CreatePrn()", "The port open failed.", 2},
@@ -315,13 +316,13 @@ TEST_F(PortLibraryLoading, ALibraryThatCannotBeLoadedIsNotReplaced) {
 }
 
 TEST_F(PortLibraryLoading, ALibraryLackingAFunctionIsRefused) {
-    setenv("LQRX_PORT_LIBRARY", INCOMPLETE_PORT_PATH, 1);
+    lqrxtest::SetEnv("LQRX_PORT_LIBRARY", INCOMPLETE_PORT_PATH);
     EXPECT_EQ(K_CreatePrn(0, "x"), LQRX_OPEN_NO_PORT_LIBRARY);
     EXPECT_EQ(MessageIds(), std::vector<int>{115});
 }
 
 TEST_F(PortLibraryLoading, TheDefaultPortLibraryByPath) {
-    setenv("LQRX_PORT_LIBRARY", LQRXPORT_PATH, 1);
+    lqrxtest::SetEnv("LQRX_PORT_LIBRARY", LQRXPORT_PATH);
     std::string out = dir + "/label.lqrx";
     ASSERT_EQ(K_CreatePrn(0, out.c_str()), 0);
     ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);

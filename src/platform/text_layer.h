@@ -3,6 +3,11 @@
 // with FreeType onto 32-bit canvases (the pixels of a raster::Surface).
 // Everything host-side that measures or draws text goes through this
 // interface; it is the only place that talks to fontconfig, FreeType, FriBiDi and HarfBuzz.
+// On Windows (win32/) the same interface is GDI's: a FontSpec is a logical
+// font (CreateFontIndirectW), FontMetrics its TEXTMETRIC, the measures are
+// GetTextExtentPoint32W and GetCharABCWidthsW, and a line is TextOutW's,
+// drawn without smoothing (NONANTIALIASED_QUALITY), one bit per dot being
+// what every picture of the library ends as.
 // The interface is stable; each declaration below carries its contract.
 //
 // A line is split into runs of one face, one script and one direction and
@@ -113,8 +118,9 @@ Extent MeasureText(Font& font, const char16_t* text, std::size_t count);
 bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc);
 // Draws one line with the top-left corner of its unturned character cell at
 // (x, y), turned by the escapement (0, 900, 1800 or 2700 tenths of a degree,
-// counter-clockwise; others count as 0). Glyph edges are smoothed (grey
-// levels blended over the canvas); underline and strike-out at the face's
+// counter-clockwise; others count as 0); a turned line is the upright one
+// turned, dot for dot. Glyph edges are smoothed (grey levels blended over
+// the canvas; on Windows they are not, see above); underline and strike-out at the face's
 // own positions and thickness. With a background colour the cell (advance
 // width by cell height) is painted with it first (opaque mode). Pixels
 // outside the canvas are skipped.
@@ -134,7 +140,8 @@ char16_t SingleByteToUtf16(unsigned char code);
 void ReleaseFonts();
 
 namespace testing {
-// Matches asked of fontconfig so far (face look-ups and fallback lists).
+// Matches asked of fontconfig so far (face look-ups and fallback lists; on
+// Windows, the fonts created with CreateFontIndirectW).
 long FontconfigLookups();
 }  // namespace testing
 

@@ -33,27 +33,25 @@ namespace lqrxport {
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr int kBrowseMs = 1500;
 
-// The first kMaxFileBytes of a regular file; empty when there is none.
+// The first kMaxPrintersFile of a regular file; empty when there is none.
 std::string ReadSmallFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     struct stat st;
     std::string text;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        text.resize(kMaxFileBytes);
+        text.resize(kMaxPrintersFile);
         std::size_t got = 0;
-        while (got < kMaxFileBytes) {
-            ssize_t n = read(fd, text.data() + got, kMaxFileBytes - got);
+        while (got < kMaxPrintersFile) {
+            ssize_t n = read(fd, text.data() + got, kMaxPrintersFile - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
         text.resize(got);
-        // A cut last line is not a line.
-        if (got == kMaxFileBytes) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n'));
+        KeepWholeLines(&text);
     }
     close(fd);
     return text;

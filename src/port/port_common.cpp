@@ -147,4 +147,16 @@ bool UsbListNumber(const char* name, const Settings& settings, const Device** de
     return true;
 }
 
+std::unique_ptr<Port> OpenUsbPort(const char* name, const Settings& settings, int* error) {
+    if (!name || !*name) {
+        *error = LQRX_PORT_NO_NAME;
+        return nullptr;
+    }
+    // A device number (1 first) of the USB list, or a device path.
+    const Device* found = nullptr;
+    if (!UsbListNumber(name, settings, &found, error)) return OpenDevicePort(name, "USB printer", settings, error);
+    if (!found) return nullptr;
+    return OpenDevicePort(found->path.c_str(), ("USB printer " + found->name + ",").c_str(), settings, error);
+}
+
 }  // namespace lqrxport

@@ -160,6 +160,12 @@ void AddPrinterEntry(std::string_view entry, std::vector<Device>* list) {
     list->push_back({name, address});
 }
 
+void KeepWholeLines(std::string* text) {
+    if (text->size() < kMaxPrintersFile) return;
+    const std::size_t last = text->rfind('\n');
+    text->resize(last == std::string::npos ? 0 : last);
+}
+
 void AddPrinterEntries(std::string_view text, char separator, std::vector<Device>* list) {
     while (!text.empty()) {
         std::size_t end = text.find(separator);

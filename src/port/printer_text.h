@@ -51,6 +51,14 @@ bool ParsePrinterEntry(std::string_view entry, std::string* name, std::string* a
 // already, or the list is full.
 void AddPrinterEntry(std::string_view entry, std::vector<Device>* list);
 
+// At most this many bytes of a printers file are read.
+inline constexpr std::size_t kMaxPrintersFile = 64 * 1024;
+
+// What a read of the first kMaxPrintersFile bytes of a printers file keeps:
+// all of it, or, when the read filled the limit, its whole lines only (a cut
+// last line is not a line).
+void KeepWholeLines(std::string* text);
+
 // Adds the entries of a printers file (separator '\n': blank lines, lines
 // starting with "#" and lines longer than kMaxPrinterLine are skipped) or of
 // LQRX_NET_PRINTERS (separator ';').

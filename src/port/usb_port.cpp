@@ -79,17 +79,4 @@ std::vector<Device> ScanUsbPrinters() {
     return found;
 }
 
-std::unique_ptr<Port> OpenUsbPort(const char* name, const Settings& settings, int* error) {
-    if (!name || !*name) {
-        *error = LQRX_PORT_NO_NAME;
-        return nullptr;
-    }
-    // A device number (1 first) of the USB list, or a device path.
-    const Device* found = nullptr;
-    if (!UsbListNumber(name, settings, &found, error)) return OpenDevicePort(name, "USB printer", settings, error);
-    if (!found) return nullptr;
-    const Device& device = *found;
-    return OpenDevicePort(device.path.c_str(), ("USB printer " + device.name + ",").c_str(), settings, error);
-}
-
 }  // namespace lqrxport

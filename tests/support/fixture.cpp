@@ -1,14 +1,12 @@
 #include "fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "environment.h"
 #include "frame/job_state.h"
 #include "frame/trace.h"
 #include "platform/port_library.h"
@@ -53,11 +51,27 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+#if defined(_WIN32)
+std::string TempDir() {
+    // A new folder under the user's temporary folder (std::filesystem's
+    // create_directory says whether it made it, so two tests never share one).
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        char name[48];
+        std::snprintf(name, sizeof name, "lqrx-test-%u-%u", static_cast<unsigned>(std::rand()), attempt);
+        const std::filesystem::path dir = base / name;
+        if (std::filesystem::create_directory(dir, error)) return dir.generic_string();
+    }
+    return base.generic_string();
+}
+#else
 std::string TempDir() {
     char pattern[] = "/tmp/lqrx-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     return made ? made : "/tmp";
 }
+#endif
 
 namespace {
 void KeepMessage(int id, const char* caption, const char* text, int icon, void* user) {
@@ -73,7 +87,7 @@ void LqrxTest::SetUp() {
     K_Set_MessageSink(KeepMessage, &messages);
     dir = TempDir();
     log_path = dir + "/commandlog.dat";
-    setenv("LQRX_COMMANDLOG", log_path.c_str(), 1);
+    SetEnv("LQRX_COMMANDLOG", log_path.c_str());
     lqrx::testing::ForgetCommandLogState();
 }
 

@@ -5,12 +5,17 @@
 
 #include <cstdlib>
 
+#include "environment.h"
+
+using lqrxtest::SetEnv;
+using lqrxtest::UnsetEnv;
+
 int main(int argc, char** argv) {
-    setenv("LQRX_PORT_LIBRARY", RECPORT_PATH, 1);
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "LQRX_NET_PRINTERS"}) unsetenv(name);
-    setenv("LQRX_DNSSD", "0", 1);
-    setenv("LQRX_SYSTEM_PRINTERS", "/nonexistent/printers", 1);
-    setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    SetEnv("LQRX_PORT_LIBRARY", RECPORT_PATH);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "LQRX_NET_PRINTERS"}) UnsetEnv(name);
+    SetEnv("LQRX_DNSSD", "0");
+    SetEnv("LQRX_SYSTEM_PRINTERS", "/nonexistent/printers");
+    SetEnv("XDG_CONFIG_HOME", "/nonexistent");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

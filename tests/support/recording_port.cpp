@@ -92,7 +92,7 @@ using recport::g;
 
 extern "C" {
 
-RECPORT_API int PortOpen(int selection, const char* name, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
+RECPORT_API int LQRX_PORT_CALL PortOpen(int selection, const char* name, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
                          int last) {
     g.calls.push_back("PortOpen");
     g.opens.push_back({false, selection, name == nullptr, name ? name : "", {r1, r2, r3, r4, r5, r6, r7, last}});
@@ -100,19 +100,19 @@ RECPORT_API int PortOpen(int selection, const char* name, int r1, int r2, int r3
     return g.open_result;
 }
 
-RECPORT_API int PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7, int last) {
+RECPORT_API int LQRX_PORT_CALL PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7, int last) {
     g.calls.push_back("PortOpenNumber");
     g.opens.push_back({true, number, true, "", {r1, r2, r3, r4, r5, r6, r7, last}});
     g.open = g.open_result == 0;
     return g.open_result;
 }
 
-RECPORT_API void PortClose(void) {
+RECPORT_API void LQRX_PORT_CALL PortClose(void) {
     g.calls.push_back("PortClose");
     g.open = false;
 }
 
-RECPORT_API int PortWrite(unsigned short label, unsigned int length, const unsigned char* bytes, int mode) {
+RECPORT_API int LQRX_PORT_CALL PortWrite(unsigned short label, unsigned int length, const unsigned char* bytes, int mode) {
     g.calls.push_back("PortWrite");
     unsigned taken = length;
     if (g.write_limit >= 0 && static_cast<unsigned long>(g.write_limit) < length)
@@ -126,7 +126,7 @@ RECPORT_API int PortWrite(unsigned short label, unsigned int length, const unsig
     return static_cast<int>(taken);
 }
 
-RECPORT_API int PortRead(unsigned char* buffer, unsigned int room) {
+RECPORT_API int LQRX_PORT_CALL PortRead(unsigned char* buffer, unsigned int room) {
     g.calls.push_back(recport::Join("PortRead", {static_cast<int>(room)}));
     ++g.read_calls;
     std::size_t n = g.read_data.size();
@@ -137,51 +137,51 @@ RECPORT_API int PortRead(unsigned char* buffer, unsigned int room) {
     return static_cast<int>(n);
 }
 
-RECPORT_API void PortSetTimeouts(int a, int b, int c, int d, int e) {
+RECPORT_API void LQRX_PORT_CALL PortSetTimeouts(int a, int b, int c, int d, int e) {
     g.calls.push_back(recport::Join("PortSetTimeouts", {a, b, c, d, e}));
 }
 
-RECPORT_API void PortErrorDialogOn(void) { g.calls.push_back("PortErrorDialogOn"); }
-RECPORT_API void PortErrorDialogOff(void) { g.calls.push_back("PortErrorDialogOff"); }
-RECPORT_API void PortProcessDialogOn(void) { g.calls.push_back("PortProcessDialogOn"); }
-RECPORT_API void PortProcessDialogOff(void) { g.calls.push_back("PortProcessDialogOff"); }
+RECPORT_API void LQRX_PORT_CALL PortErrorDialogOn(void) { g.calls.push_back("PortErrorDialogOn"); }
+RECPORT_API void LQRX_PORT_CALL PortErrorDialogOff(void) { g.calls.push_back("PortErrorDialogOff"); }
+RECPORT_API void LQRX_PORT_CALL PortProcessDialogOn(void) { g.calls.push_back("PortProcessDialogOn"); }
+RECPORT_API void LQRX_PORT_CALL PortProcessDialogOff(void) { g.calls.push_back("PortProcessDialogOff"); }
 
-RECPORT_API int PortSetSerial(int a, int b, int c, int d, int e, int f, int h) {
+RECPORT_API int LQRX_PORT_CALL PortSetSerial(int a, int b, int c, int d, int e, int f, int h) {
     g.calls.push_back(recport::Join("PortSetSerial", {a, b, c, d, e, f, h}));
     g.serial = {a, b, c, d, e, f, h};
     return g.serial_result;
 }
 
-RECPORT_API int PortUsbCount(void) {
+RECPORT_API int LQRX_PORT_CALL PortUsbCount(void) {
     g.calls.push_back("PortUsbCount");
     return static_cast<int>(g.usb.size());
 }
 
-RECPORT_API int PortUsbName(int index, char* buffer, int size) {
+RECPORT_API int LQRX_PORT_CALL PortUsbName(int index, char* buffer, int size) {
     g.calls.push_back(recport::Join("PortUsbName", {index, buffer ? 1 : 0, size}));
     if (index == -1) return recport::CopyText(recport::List(g.usb), buffer, size);
     if (index < 0 || static_cast<std::size_t>(index) >= g.usb.size()) return 0;
     return recport::CopyText(g.usb[index].name, buffer, size);
 }
 
-RECPORT_API int PortUsbPath(int index, char* buffer, int size) {
+RECPORT_API int LQRX_PORT_CALL PortUsbPath(int index, char* buffer, int size) {
     g.calls.push_back(recport::Join("PortUsbPath", {index, buffer ? 1 : 0, size}));
     if (index < 0 || static_cast<std::size_t>(index) >= g.usb.size()) return 0;
     return recport::CopyText(g.usb[index].path, buffer, size);
 }
 
-RECPORT_API int PortNetCount(void) {
+RECPORT_API int LQRX_PORT_CALL PortNetCount(void) {
     g.calls.push_back("PortNetCount");
     return static_cast<int>(g.net.size());
 }
 
-RECPORT_API void PortNetName(int index, char* buffer, int size) {
+RECPORT_API void LQRX_PORT_CALL PortNetName(int index, char* buffer, int size) {
     g.calls.push_back(recport::Join("PortNetName", {index, size}));
     if (index < 0 || static_cast<std::size_t>(index) >= g.net.size()) return;
     recport::CopyText(g.net[index].path, buffer, size);
 }
 
-RECPORT_API int PortNetList(int index, char* buffer, int size) {
+RECPORT_API int LQRX_PORT_CALL PortNetList(int index, char* buffer, int size) {
     g.calls.push_back(recport::Join("PortNetList", {index, buffer ? 1 : 0, size}));
     if (index == -1) return recport::CopyText(recport::List(g.net), buffer, size);
     if (index < 0 || static_cast<std::size_t>(index) >= g.net.size()) return 0;

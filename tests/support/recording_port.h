@@ -9,7 +9,15 @@
 #include <utility>
 #include <vector>
 
+#if defined(_WIN32)
+#if defined(RECPORT_BUILDING)
+#define RECPORT_API __declspec(dllexport)
+#else
+#define RECPORT_API __declspec(dllimport)
+#endif
+#else
 #define RECPORT_API __attribute__((visibility("default")))
+#endif
 
 namespace recport {
 
