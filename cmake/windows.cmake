@@ -16,6 +16,13 @@ if(NOT CMAKE_OBJDUMP)
   find_program(CMAKE_OBJDUMP NAMES ${LQRX_MINGW_TRIPLE}-objdump objdump REQUIRED)
 endif()
 
+# The Windows code is kept free of warnings: scripts/test-windows.sh builds
+# the libraries with every warning an error.
+option(LQRX_WINDOWS_WERROR "Build the Windows libraries with warnings as errors" OFF)
+if(LQRX_WINDOWS_WERROR)
+  set(LQRX_LIBRARY_WARNINGS ${LQRX_LIBRARY_WARNINGS} -Werror)
+endif()
+
 # Windows 7 and later; the headers' min and max macros out of the way of std::min.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
 
@@ -82,9 +89,11 @@ target_compile_definitions(lqrx_static INTERFACE LQRX_STATIC)
 add_library(lqrxport_text STATIC ${PROJECT_SOURCE_DIR}/src/port/printer_text.cpp)
 target_include_directories(lqrxport_text PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(lqrxport_text PRIVATE ${LQRX_LIBRARY_WARNINGS})
+# Its C interface and the host-neutral code are shared with the POSIX port.
 file(GLOB LQRXPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/port/win32/*.cpp)
 if(LQRXPORT_SOURCES)
-  add_library(lqrxport SHARED ${LQRXPORT_SOURCES})
+  add_library(lqrxport SHARED ${LQRXPORT_SOURCES} ${PROJECT_SOURCE_DIR}/src/port/exports.cpp
+              ${PROJECT_SOURCE_DIR}/src/port/port_common.cpp)
   set_target_properties(lqrxport PROPERTIES OUTPUT_NAME lqrxport PREFIX "")
   target_include_directories(lqrxport PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_include_directories(lqrxport PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)

@@ -46,7 +46,7 @@ file(GLOB LQRX_WINDOWS_ONLY_TESTS CONFIGURE_DEPENDS ${LQRX_TESTS_DIR}/windows/te
 list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_WINDOWS_ONLY_TESTS})
 add_executable(lqrx_windows_tests ${LQRX_WINDOWS_TEST_SOURCES})
 set_target_properties(lqrx_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LQRX_WINDOWS_TEST_BIN})
-target_link_libraries(lqrx_windows_tests PRIVATE lqrx_test_support lqrxport_text)
+target_link_libraries(lqrx_windows_tests PRIVATE lqrx_test_support lqrxport_text ws2_32)  # ws2_32: the loopback printer
 target_compile_definitions(lqrx_windows_tests PRIVATE
   LQRX_TEST_DATA="${LQRX_TESTS_DIR}/data"
   LQRX_GENERATED_INCLUDE_DIR="${LQRX_GENERATED_INCLUDE_DIR}"
@@ -59,6 +59,17 @@ if(TARGET lqrxport)
 endif()
 # (Discovery runs the program under Wine too, which takes a moment.)
 gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 90)
+# Wine takes a program's interface language and ANSI code page from the
+# locale it starts in: the platform tests once more in Traditional and in
+# Simplified Chinese (messages in 1028 and 2052, code pages 950 and 936).
+foreach(run zh_TW.UTF-8=1028 zh_CN.UTF-8=2052)
+  string(REPLACE "=" ";" run ${run})
+  list(GET run 0 locale)
+  list(GET run 1 language)
+  add_test(NAME platform_win32_in_${language} COMMAND lqrx_windows_tests --gtest_filter=Win32Platform.*)
+  set_tests_properties(platform_win32_in_${language} PROPERTIES TIMEOUT 90
+                       ENVIRONMENT "LC_ALL=${locale};LQRX_TEST_UI_LANGUAGE=${language}")
+endforeach()
 
 # Both DLLs' export tables against their lists, and their imports.
 add_test(NAME lqrx_dll_tables
@@ -81,6 +92,16 @@ if(TARGET windows_host)
   add_test(NAME windows_c_host COMMAND windows_host WORKING_DIRECTORY ${LQRX_HOST_RUN})
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The serial-line tests once more, with COM5 of the Wine prefix mapped to a
+# pseudo-terminal that sends every byte back (alone: the mapping is the
+# prefix's).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME windows_serial_line
+           COMMAND Python3::Interpreter ${LQRX_TESTS_DIR}/windows/pty_echo.py --port COM5 --
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:lqrx_windows_tests> --gtest_filter=SerialPortTest.*)
+  set_tests_properties(windows_serial_line PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+endif()
 add_test(NAME windows_declarations
          COMMAND Python3::Interpreter ${LQRX_TESTS_DIR}/windows/check_declarations.py
                  ${PROJECT_SOURCE_DIR}/src/lqrx.exports ${PROJECT_SOURCE_DIR}/examples/windows/Lqrx.cs

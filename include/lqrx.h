@@ -22,11 +22,14 @@
  *  - Call the library from one thread at a time.
  *
  * Tracing: while the command log file exists (LQRX_COMMANDLOG, default
- * /tmp/commandlog.dat; the library never creates it) every traced call
- * appends a record of its arguments to it before doing its work. Only a
- * regular file of the calling user with a single link (no hard link to
- * another file) is written, never through a symbolic link, neither as the
- * file nor as the folder it is in; a FIFO there never makes a call wait. The library
+ * /tmp/commandlog.dat, on Windows c:\commandlog.dat; the library never
+ * creates it) every traced call appends a record of its arguments to it
+ * before doing its work. Only a regular file of the calling user with a
+ * single link (no hard link to another file) is written, never through a
+ * symbolic link, neither as the file nor as the folder it is in; a FIFO there
+ * never makes a call wait. On Windows the file is a disk file with one link,
+ * neither it nor its folder a reparse point (symbolic link, junction), shared
+ * with other readers and writers; each record is one write at its end. The library
  * looks for an absent file again at most once per millisecond of a monotonic
  * clock, so creating or deleting the file takes effect within a millisecond.
  */
@@ -288,8 +291,9 @@ extern "C" {
 
 /* Receives every message of the library instead of the default display.
    message_id: the string-table id (0 for the version box); caption and text
-   are UTF-8 and valid only during the call; icon: LQRX_ICON_*; user: the
-   pointer given to K_Set_MessageSink. */
+   are UTF-8 on every platform (on Windows too: not the ANSI code page) and
+   valid only during the call; icon: LQRX_ICON_*; user: the pointer given to
+   K_Set_MessageSink. */
 typedef void (*K_MessageSink)(int message_id, const char* caption, const char* text, int icon,
                               void* user);
 
@@ -299,7 +303,14 @@ typedef void (*K_MessageSink)(int message_id, const char* caption, const char* t
    without waiting for anybody. The message language follows the first of
    LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set: zh_TW or zh_HK give
    Traditional Chinese, zh_CN or zh_SG Simplified Chinese, anything else
-   English. */
+   English.
+   On Windows the default display is a message box without an owner window
+   (it returns when the user closes it), its text converted through the ANSI
+   code page of the calling thread as a narrow box shows it; the language is
+   the calling thread's user-interface language: Chinese of Taiwan, Hong
+   Kong or Macao give Traditional Chinese (1028), of China or Singapore
+   Simplified Chinese (2052), any other English. A program that must never
+   wait (a service, a test) installs a sink. */
 LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
 
 /* The extended sink: the same message as K_MessageSink plus detail, a UTF-8
@@ -784,8 +795,12 @@ extern "C" {
 /* [truetype] */
 
 /* A device context of the platform layer. The library makes its own (one
-   pixel per printer dot) when it first draws; one that an application hands
-   in is kept by pointer and never looked into. */
+   pixel per printer dot; on Windows a memory device context compatible with
+   the screen) when it first draws; one that an application hands in is kept
+   by pointer and never looked into on POSIX hosts. On Windows dc is the
+   application's class-library CDC object (CDC*): only its output device
+   handle m_hDC, the pointer-sized field after the object's table of virtual
+   functions, is read, none of its methods called. */
 typedef struct KDeviceContext KDeviceContext;
 
 /* Makes dc the reference device of the job's host-side drawing. Result: 1

@@ -11,8 +11,10 @@
  * Selections of PortOpen in the default port library:
  *   0       a file, created or truncated at open, every write appended;
  *           the name "-" is standard output
- *   1..3    parallel port 1..3 (/dev/lp0../dev/lp2, or the device path in name)
- *   4..6    serial port 1..3 (/dev/ttyS0../dev/ttyS2, or the device path in name)
+ *   1..3    parallel port 1..3 (/dev/lp0../dev/lp2, on Windows \\.\LPT1..3, or
+ *           the device path in name)
+ *   4..6    serial port 1..3 (/dev/ttyS0../dev/ttyS2, on Windows \\.\COM1..3, or
+ *           the device path in name)
  *   10      a raw device or FIFO (name: its path)
  *   11      a USB printer of the USB list (name: device number, 1 first, or path)
  *   12      a print queue of the host's spooler, raw (name: the queue)
@@ -123,7 +125,8 @@ LQRX_PORT_API void LQRX_PORT_CALL PortProcessDialogOff(void);
 LQRX_PORT_API int LQRX_PORT_CALL PortSetSerial(int baud_index, int byte_size, int parity, int stop_bits, int dsr,
                                 int cts, int xon_xoff);
 
-/* Opens serial port number (1 = /dev/ttyS0). Arguments and result as PortOpen. */
+/* Opens serial port number (1 = /dev/ttyS0, on Windows \\.\COM1). Arguments
+   and result as PortOpen. */
 LQRX_PORT_API int LQRX_PORT_CALL PortOpenNumber(int number, int r1, int r2, int r3, int r4, int r5, int r6, int r7,
                                  int last);
 

@@ -67,7 +67,7 @@ for a in "${arches[@]}"; do
     cmake --install "$dir/googletest" >/dev/null
   fi
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLQRX_BUILD_TESTS=ON \
-        -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
+        -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=ON -DLQRX_WINDOWS_WERROR=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
         -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
   cmake --build "$dir" -j "$jobs"
   # (A Wine process that hangs at its start is run once more; a failure is not.)

@@ -1,5 +1,6 @@
 // Opening and closing a job, and the settings of how ports are opened.
 #include "frame/export.h"
+#include "platform/platform.h"
 #include "platform/port_library.h"
 
 using namespace lqrx;
@@ -17,9 +18,10 @@ constexpr Export kPrncomportPC{"K_Set_Prncomport_PC()"};
 const port::Api* PortLibraryFor(const Export& ex) {
     const port::Api* api = port::Get();
     if (!api)
-        Report(LQRX_MSG_PORT_OPEN, ex.caption(), Icon::Warning,
-               "the port library cannot be loaded (LQRX_PORT_LIBRARY, liblqrxport.so beside liblqrx, or the "
-               "linker's search path), or lacks a function");
+        ReportWhy(LQRX_MSG_PORT_OPEN, ex.caption(), Icon::Warning,
+                  "the port library cannot be loaded (LQRX_PORT_LIBRARY, %s beside this library, or the host's "
+                  "search path), or lacks a function",
+                  platform::kPortLibraryName);
     return api;
 }
 

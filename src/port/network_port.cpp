@@ -87,12 +87,11 @@ public:
             Start(fd);
         }
         Progress progress(settings_, label, length);
-        const int64_t stall = StallLimitMs(settings_.timeouts);
+        WriteBudget budget(deadline, settings_.timeouts);
         // Every earlier write on this connection was acknowledged whole.
         const uint64_t first = sent_;
         unsigned handed = 0;
         uint64_t acked = Acked();
-        int64_t last_progress = NowMs();
         long interval = kFirstCheckNs;
         int64_t spin_until = -1;  // set once every byte is handed over
         short watch = POLLRDHUP;
@@ -122,16 +121,11 @@ public:
             }
             if (err) break;
 
-            const int64_t now = NowMs();
             if (moved) {
-                last_progress = now;
+                budget.Progressed();
                 interval = kFirstCheckNs;
             }
-            int64_t left = deadline.bounded() ? deadline.PollMs() : -1;
-            if (stall >= 0) {
-                const int64_t quiet = last_progress + stall - now;
-                if (left < 0 || quiet < left) left = quiet > 0 ? quiet : 0;
-            }
+            const int64_t left = budget.LeftMs();
             if (left == 0) {
                 err = ETIMEDOUT;
                 break;

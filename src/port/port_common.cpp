@@ -42,6 +42,15 @@ int64_t ReadTotalMs(const Timeouts& t, unsigned room) {
     return NonNegative(t.read_multiplier) * room + NonNegative(t.read_constant);
 }
 
+int64_t WriteBudget::LeftMs() const {
+    int64_t left = deadline_.bounded() ? deadline_.PollMs() : -1;
+    if (stall_ >= 0) {
+        const int64_t quiet = last_progress_ + stall_ - NowMs();
+        if (left < 0 || quiet < left) left = quiet > 0 ? quiet : 0;
+    }
+    return left;
+}
+
 void ReportLine(const Settings& settings, const std::string& port, const char* what, const char* detail) {
     if (!settings.error_dialog) return;
     // A name of any length (a path, a connection text) keeps the line short:
@@ -91,25 +100,24 @@ int CheckSerial(const SerialSettings& s) {
     return ok ? LQRX_PORT_OK : LQRX_PORT_BAD_SETTING;
 }
 
-const std::vector<Device>& UsbPrinters(bool rescan) {
+namespace {
+
+// The last list `Scan` found; scanned on first use.
+template <std::vector<Device> (*Scan)()>
+const std::vector<Device>& Cached(bool rescan) {
     static std::vector<Device> list;
     static bool scanned = false;
     if (rescan || !scanned) {
-        list = ScanUsbPrinters();
+        list = Scan();
         scanned = true;
     }
     return list;
 }
 
-const std::vector<Device>& NetPrinters(bool rescan) {
-    static std::vector<Device> list;
-    static bool scanned = false;
-    if (rescan || !scanned) {
-        list = FindNetPrinters();
-        scanned = true;
-    }
-    return list;
-}
+}  // namespace
+
+const std::vector<Device>& UsbPrinters(bool rescan) { return Cached<ScanUsbPrinters>(rescan); }
+const std::vector<Device>& NetPrinters(bool rescan) { return Cached<FindNetPrinters>(rescan); }
 
 bool NetworkAddress(const char* name, const Settings& settings, std::string* address, int* error) {
     if (name[0] != '#') {

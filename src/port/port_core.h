@@ -97,6 +97,22 @@ int64_t StallLimitMs(const Timeouts& t);
 // The read time-out of `room` bytes, likewise; 0 (no wait) when both are 0.
 int64_t ReadTotalMs(const Timeouts& t, unsigned room);
 
+// The time a write has left: until its deadline, and no longer than the
+// stall limit after its last progress.
+class WriteBudget {
+public:
+    WriteBudget(const Deadline& deadline, const Timeouts& t)
+        : deadline_(deadline), stall_(StallLimitMs(t)), last_progress_(NowMs()) {}
+    void Progressed() { last_progress_ = NowMs(); }
+    // Milliseconds left; -1 without a bound, 0 when the write must give up.
+    int64_t LeftMs() const;
+
+private:
+    Deadline deadline_;
+    int64_t stall_;
+    int64_t last_progress_;
+};
+
 // ---- feedback -------------------------------------------------------------
 
 // With the error dialog on: one line on standard error, "lqrxport: <port>:

@@ -1,6 +1,6 @@
-// The Windows port library as the tests under Wine load it: by LoadLibraryW
-// from LQRXPORT_DLL, else lqrxport.dll beside the test program, every
-// function found by name (undecorated, as callers find them).
+// The Windows port library as the tests under Wine load it (see
+// LoadModule), every function found by name (undecorated, as callers find
+// them).
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -51,17 +51,29 @@ private:
         if (!slot && missing.empty()) missing = name;
     }
 
-    static PortLibrary Load() {
-        PortLibrary l;
+    // LQRXPORT_DLL, else the build's own (LQRXPORT_PATH, a Unix path of
+    // the build folder: Wine's drive Z: is the Unix root), else
+    // lqrxport.dll beside the test program.
+    static HMODULE LoadModule() {
         wchar_t path[MAX_PATH];
         DWORD n = GetEnvironmentVariableW(L"LQRXPORT_DLL", path, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH) {
-            n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-            std::wstring here(path, n < MAX_PATH ? n : 0);
-            here = here.substr(0, here.find_last_of(L"\\/") + 1) + L"lqrxport.dll";
-            lstrcpynW(path, here.c_str(), MAX_PATH);
-        }
-        l.module = LoadLibraryW(path);
+        if (n > 0 && n < MAX_PATH) return LoadLibraryW(path);
+#ifdef LQRXPORT_PATH
+        std::string built = LQRXPORT_PATH;
+        if (!built.empty() && built[0] == '/') built = "Z:" + built;
+        for (char& c : built)
+            if (c == '/') c = '\\';
+        if (HMODULE module = LoadLibraryA(built.c_str())) return module;
+#endif
+        n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring here(path, n < MAX_PATH ? n : 0);
+        here = here.substr(0, here.find_last_of(L"\\/") + 1) + L"lqrxport.dll";
+        return LoadLibraryW(here.c_str());
+    }
+
+    static PortLibrary Load() {
+        PortLibrary l;
+        l.module = LoadModule();
         l.Find(l.Open, "PortOpen");
         l.Find(l.OpenNumber, "PortOpenNumber");
         l.Find(l.Close, "PortClose");

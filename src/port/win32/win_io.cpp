@@ -30,12 +30,8 @@ bool DosDeviceName(const std::string& name) {
     return true;
 }
 
-DWORD WaitMs(const Deadline& deadline, int64_t stall, int64_t last_progress) {
-    int64_t left = deadline.PollMs();
-    if (stall >= 0) {
-        const int64_t quiet = last_progress + stall - NowMs();
-        if (left < 0 || quiet < left) left = quiet > 0 ? quiet : 0;
-    }
+DWORD WaitMs(const WriteBudget& budget) {
+    const int64_t left = budget.LeftMs();
     if (left < 0) return INFINITE;
     return left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
 }
@@ -77,17 +73,16 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
-HANDLE OpenDeviceHandle(const std::string& path, DWORD* err) {
+HANDLE OpenDeviceHandle(const std::string& path, DWORD* err, DWORD share) {
     const std::wstring wide = Wide(DosDeviceName(path) ? "\\\\.\\" + path : path);
     if (wide.empty()) {
         *err = ERROR_INVALID_NAME;
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-        h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                        nullptr);
+        h = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) *err = GetLastError();
     return h;
 }
@@ -109,9 +104,7 @@ DWORD HandlePort::Finish(OVERLAPPED* ov, DWORD wait_ms, DWORD* err) {
 
 unsigned HandlePort::Write(const unsigned char* bytes, unsigned length, unsigned short label) {
     Progress progress(settings_, label, length);
-    const Deadline deadline = WriteDeadline(settings_.timeouts, length);
-    const int64_t stall = StallLimitMs(settings_.timeouts);
-    int64_t last_progress = NowMs();
+    WriteBudget budget(WriteDeadline(settings_.timeouts, length), settings_.timeouts);
     unsigned done = 0;
     DWORD err = 0;
     OVERLAPPED ov{};
@@ -124,17 +117,17 @@ unsigned HandlePort::Write(const unsigned char* bytes, unsigned length, unsigned
         ResetEvent(ov.hEvent);
         DWORD moved = 0;
         if (WriteFile(handle_, bytes + done, piece, nullptr, &ov) || (err = GetLastError()) == ERROR_IO_PENDING)
-            moved = Finish(&ov, WaitMs(deadline, stall, last_progress), &err);
+            moved = Finish(&ov, WaitMs(budget), &err);
         done += moved;
         offset_ += moved;
         if (moved) {
-            last_progress = NowMs();
+            budget.Progressed();
             progress.Update(done);
         }
         if (err) break;
         // A driver's own time-out (a serial line's COMMTIMEOUTS) ends a write
         // with fewer bytes and no error.
-        if (moved < piece && WaitMs(deadline, stall, last_progress) == 0) {
+        if (moved < piece && budget.LeftMs() == 0) {
             err = ERROR_TIMEOUT;
             break;
         }

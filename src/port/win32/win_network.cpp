@@ -131,12 +131,11 @@ public:
             Start(s);
         }
         Progress progress(settings_, label, length);
-        const int64_t stall = StallLimitMs(settings_.timeouts);
+        WriteBudget budget(deadline, settings_.timeouts);
         // Every earlier write on this connection was delivered whole.
         const uint64_t first = sent_;
         unsigned handed = 0;
         uint64_t acked = Acked();
-        int64_t last_progress = NowMs();
         int64_t interval = 1;
         bool watch_read = true;
         int err = 0;
@@ -165,16 +164,11 @@ public:
             }
             if (err) break;
 
-            const int64_t now = NowMs();
             if (moved) {
-                last_progress = now;
+                budget.Progressed();
                 interval = 1;
             }
-            int64_t left = deadline.bounded() ? deadline.PollMs() : -1;
-            if (stall >= 0) {
-                const int64_t quiet = last_progress + stall - now;
-                if (left < 0 || quiet < left) left = quiet > 0 ? quiet : 0;
-            }
+            const int64_t left = budget.LeftMs();
             if (left == 0) {
                 err = WSAETIMEDOUT;
                 break;

@@ -52,7 +52,8 @@ protected:
 
 // Opens a device path ("\\.\LPT1", "\\.\COM5", a USB device interface, a
 // file) for overlapped reading and writing (writing only where reading is
-// refused). INVALID_HANDLE_VALUE with *err.
-HANDLE OpenDeviceHandle(const std::string& path, DWORD* err);
+// refused), others reading it meanwhile where `share` allows (a serial line
+// is opened for this process alone). INVALID_HANDLE_VALUE with *err.
+HANDLE OpenDeviceHandle(const std::string& path, DWORD* err, DWORD share = FILE_SHARE_READ);
 
 }  // namespace lqrxport

@@ -139,7 +139,7 @@ std::string SerialPortPath(int number) { return "\\\\.\\COM" + Decimal(static_ca
 std::unique_ptr<Port> OpenSerialPort(const char* path, const Settings& settings, int* error) {
     std::string description = std::string("serial port ") + path;
     DWORD err = 0;
-    HANDLE h = OpenDeviceHandle(path, &err);
+    HANDLE h = OpenDeviceHandle(path, &err, 0);
     if (h == INVALID_HANDLE_VALUE) {
         ReportFailure(settings, description, "cannot open", err);
         *error = LQRX_PORT_CANNOT_OPEN;
