@@ -229,14 +229,21 @@ def main():
             if files is None:
                 failed = True
                 continue
+            differs = False
             for output_name in OUTPUTS:
                 report = describe("linux/" + output_name, reference[output_name], name + "/" + output_name,
                                   files[output_name])
                 if report:
                     print(report)
-                    failed = True
+                    differs = True
                 else:
                     print("%s/%s: identical" % (name, output_name))
+            if differs:
+                failed = True
+                # Two builds of different sources differ for no fault of either.
+                older, newer = sorted([(os.path.getmtime(exe), exe), (os.path.getmtime(args.native), args.native)])
+                print("note: %s was built before %s; when the sources changed in between, rebuild it first"
+                      % (older[1], newer[1]))
     finally:
         wine.close()
     return 1 if failed else 0
