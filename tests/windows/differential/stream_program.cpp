@@ -12,8 +12,9 @@
 // setting files there, the first job to stream.prn, a second one (opened by
 // port type, with the settings the process keeps) to second.prn and the
 // one-bit image of a saved conversion to saved.bmp. Every call must succeed
-// and no message may come; the first failure is named on standard error
-// (with the messages that came) and the program exits 1.
+// and no message may come, but for the refusals at the buffers' edges, which
+// must give their code and one message; the first failure is named on
+// standard error (with the messages that came) and the program exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +26,11 @@
 namespace {
 
 int messages = 0;
+int last_message = -1;
 
 void Sink(int message_id, const char* caption, const char* text, const char* detail, int icon, void*) {
     ++messages;
+    last_message = message_id;
     std::fprintf(stderr, "message %d (icon %d): %s: %s (%s)\n", message_id, icon, caption ? caption : "",
                  text ? text : "", detail ? detail : "no detail");
 }
@@ -43,7 +46,19 @@ void Check(int line, const char* call, long got, long want) {
     }
 }
 
+// A refusal: the status, and exactly one message of the given id.
+void CheckRefused(int line, const char* call, long got, long want, int message) {
+    if (got != want || messages != 1 || last_message != message) {
+        std::fprintf(stderr, "line %d: %s returned %ld (expected the refusal %ld), %d message(s), the last %d "
+                     "(expected one, %d)\n", line, call, got, want, messages, last_message, message);
+        std::exit(1);
+    }
+    messages = 0;
+    last_message = -1;
+}
+
 #define OK(call) Check(__LINE__, #call, static_cast<long>(call), 0)
+#define REFUSED(call, want, message) CheckRefused(__LINE__, #call, static_cast<long>(call), want, message)
 #define RETURNS(call, want) Check(__LINE__, #call, static_cast<long>(call), static_cast<long>(want))
 #define SILENT(call) (call, Check(__LINE__, #call, 0, 0))
 
@@ -418,6 +433,36 @@ void ChineseText() {
         }
 }
 
+// Records at the edge of their buffers: the longest line that fits, one byte
+// more, and a label's field records filled to the last byte. Refused calls
+// append nothing, so the stream shows only what fitted.
+void Limits() {
+    // "121100000200010" + data + CR LF + NUL fills the line buffer.
+    const std::size_t text_room = LQRX_LINE_BUFFER_SIZE - 15 - 3;
+    std::string data(text_room, 'x');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('0' + i % 75);
+    OK(K_Prn_Text(10, 20, 1, 2, 0, 1, 1, 'N', 0, data.c_str()));
+    REFUSED(K_Prn_Text(10, 20, 1, 2, 0, 1, 1, 'N', 0, (data + "y").c_str()), LQRX_PRN_TEXT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    OK(K_Prn_Barcode(10, 20, 1, 'E', 2, 2, 50, 'N', 0, data.c_str()));
+    REFUSED(K_Prn_Barcode(10, 20, 1, 'E', 2, 2, 50, 'N', 0, (data + "y").c_str()), LQRX_PRN_BARCODE_ARGUMENT,
+            LQRX_MSG_ARGUMENT);
+    // "1W1d4400000200010" is two bytes longer.
+    const std::string qr = data.substr(2);
+    OK(K_Bar2d_QR_A(10, 20, 1, '4', 0, 'N', 0, qr.c_str()));
+    REFUSED(K_Bar2d_QR_A(10, 20, 1, '4', 0, 'N', 0, data.substr(1).c_str()), LQRX_QR_A_ARGUMENT, LQRX_MSG_ARGUMENT);
+    // Three records of 2047 bytes are on the label; fill it to LQRX_FIELD_BUFFER_SIZE.
+    std::size_t used = 3 * (LQRX_LINE_BUFFER_SIZE - 1);
+    while (used + (LQRX_LINE_BUFFER_SIZE - 1) <= LQRX_FIELD_BUFFER_SIZE) {
+        OK(K_Prn_Text(10, 20, 1, 2, 0, 1, 1, 'N', 0, data.c_str()));
+        used += LQRX_LINE_BUFFER_SIZE - 1;
+    }
+    const std::size_t last = LQRX_FIELD_BUFFER_SIZE - used;  // bytes left for one record
+    REFUSED(K_Prn_Text(10, 20, 1, 2, 0, 1, 1, 'N', 0, std::string(last - 15 - 2 + 1, 'z').c_str()),
+            LQRX_PRN_TEXT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    OK(K_Prn_Text(10, 20, 1, 2, 0, 1, 1, 'N', 0, std::string(last - 15 - 2, 'z').c_str()));
+    REFUSED(K_Draw_Line('N', 1, 1, 1, 1), LQRX_DRAW_LINE_ARGUMENT, LQRX_MSG_ARGUMENT);
+}
+
 void Forms() {
     OK(K_Set_Form("form.txt", "FORM1", 1));
     OK(K_Set_Form("form.txt", "FORM;,2", 2));
@@ -463,6 +508,8 @@ int main() {
     OK(K_Print_Out(1, 1, 1, 1));
     ChineseText();
     OK(K_Print_Out(2, 1, 1, 1));
+    Limits();
+    OK(K_Print_Out(1, 1, 1, 1));
     Forms();
     static const unsigned char now[] = {0x02, 'Q', '\r', '\n'};
     OK(K_WriteData(1, now, sizeof now));
