@@ -6,9 +6,10 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 set(LQRX_TESTS_DIR ${PROJECT_SOURCE_DIR}/tests)
 
-# Every program and DLL of the tests beside lqrx.dll and lqrxport.dll: a DLL
-# is found beside the program that loads it.
-set(LQRX_WINDOWS_TEST_BIN ${CMAKE_BINARY_DIR})
+# The test program and its port libraries in a folder of their own, apart
+# from lqrx.dll and lqrxport.dll: the tests load those by their paths, and a
+# test of the port library's search finds no lqrxport.dll beside the program.
+set(LQRX_WINDOWS_TEST_BIN ${CMAKE_BINARY_DIR}/tests)
 
 # The port library the tests load: it records what the library hands it.
 add_library(recording_port SHARED ${LQRX_TESTS_DIR}/support/recording_port.cpp)
