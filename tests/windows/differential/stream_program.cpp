@@ -463,6 +463,27 @@ void Limits() {
     REFUSED(K_Draw_Line('N', 1, 1, 1, 1), LQRX_DRAW_LINE_ARGUMENT, LQRX_MSG_ARGUMENT);
 }
 
+// A job of its own whose label header takes darkness lines until its
+// LQRX_LABEL_HEADER_SIZE bytes are used up: the first line that does not fit
+// is refused, and so is the print, whose closing records no longer fit.
+// Returns how many lines were taken (the second job writes it down).
+int FillLabelHeader() {
+    OK(K_CreatePrn(0, "header.prn"));
+    int taken = 0;
+    int status = 0;
+    for (int heat = 0; taken <= LQRX_LABEL_HEADER_SIZE; heat = (heat + 7) % 21) {
+        status = K_Set_Darkness(heat);
+        if (status) break;
+        Check(__LINE__, "K_Set_Darkness(heat)", 0, 0);
+        ++taken;
+    }
+    CheckRefused(__LINE__, "K_Set_Darkness(heat) on a full label header", status, LQRX_SET_DARKNESS_ARGUMENT,
+                 LQRX_MSG_ARGUMENT);
+    REFUSED(K_Print_Out(1, 1, 1, 1), LQRX_PRINT_OUT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    SILENT(K_ClosePrn());
+    return taken;
+}
+
 void Forms() {
     OK(K_Set_Form("form.txt", "FORM1", 1));
     OK(K_Set_Form("form.txt", "FORM;,2", 2));
@@ -517,6 +538,7 @@ int main() {
     OK(K_Set_Cutting(9999));
     OK(K_Print_Out(1, 1, 1, 1));
     SILENT(K_ClosePrn());
+    const int header_lines = FillLabelHeader();
 
     // A second job: the logic and the cut record stay with the process, a
     // saved conversion writes its one-bit image beside the stream.
@@ -524,6 +546,8 @@ int main() {
     OK(K_CreatePort(0, 0, "second.prn"));
     OK(K_Set_Logic(2));
     OK(K_Prn_Text(10, 10, 1, 2, 0, 1, 1, 'N', 0, "second job"));
+    const std::string header_text = "a label header took " + std::to_string(header_lines) + " darkness lines";
+    OK(K_Prn_Text(10, 40, 1, 2, 0, 1, 1, 'N', 0, header_text.c_str()));
     static const char saved[] = "saved.bmp";  // the library keeps the pointer while saving is on
     OK(K_Set_BMPSave(1, saved));
     OK(K_Get_Graphic_ColorBMPEx(0, 0, 77, 45, 1, 1, 'B', "SAVED", "large24.bmp"));
