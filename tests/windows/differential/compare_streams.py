@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 PROGRAM_EXE = "lqrx_stream_program.exe"
-OUTPUTS = ("stream.prn", "second.prn", "saved.bmp")  # what the program writes, compared in turn
+OUTPUTS = ("stream.prn", "second.prn", "saved.bmp", "messages.txt")  # what the program writes, compared in turn
 RUN_SECONDS = 300
 CONTEXT = 32  # bytes shown on each side of a difference
 
@@ -133,7 +133,14 @@ def self_test():
     return 1 if failed else 0
 
 
+# Messages in English on both sides: the Linux library reads the language
+# from these variables, Wine gives the Windows program the same one.
+LANGUAGE_ENVIRONMENT = {"LANGUAGE": "en_US", "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
+
+
 def run(command, folder, env, name):
+    env = dict(os.environ if env is None else env)
+    env.update(LANGUAGE_ENVIRONMENT)
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
