@@ -85,7 +85,8 @@ target_link_libraries(lqrx_static PUBLIC lqrx_objects)
 target_compile_definitions(lqrx_static INTERFACE LQRX_STATIC)
 
 # The port library's readers of outside texts, a static part of their own
-# (the tests link it too), and the DLL when its Windows side is there.
+# (the tests link it too), and the DLL when its Windows side is there: that,
+# the C interface and the code every port shares on every host.
 add_library(lqrxport_text STATIC ${PROJECT_SOURCE_DIR}/src/port/printer_text.cpp)
 target_include_directories(lqrxport_text PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(lqrxport_text PRIVATE ${LQRX_LIBRARY_WARNINGS})
@@ -103,6 +104,22 @@ if(LQRXPORT_SOURCES)
   lqrx_windows_exports(lqrxport ${PROJECT_SOURCE_DIR}/src/port/lqrxport.exports lqrxport.dll)
   add_library(lqrx::lqrxport ALIAS lqrxport)
 endif()
+
+# Installed as a Windows application takes it: the DLLs in bin/, the import
+# libraries and module-definition files in lib/, the headers in include/.
+set(LQRX_WINDOWS_INSTALL lqrx)
+if(TARGET lqrxport)
+  list(APPEND LQRX_WINDOWS_INSTALL lqrxport)
+endif()
+install(TARGETS ${LQRX_WINDOWS_INSTALL}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(target IN LISTS LQRX_WINDOWS_INSTALL)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/include/lqrx.h ${PROJECT_SOURCE_DIR}/include/lqrx_port.h
+              ${LQRX_GENERATED_INCLUDE_DIR}/lqrx_version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(LQRX_BUILD_EXAMPLES)
   add_subdirectory(${PROJECT_SOURCE_DIR}/examples/windows ${CMAKE_BINARY_DIR}/examples/windows)

@@ -6,9 +6,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 set(LQRX_TESTS_DIR ${PROJECT_SOURCE_DIR}/tests)
 
-# Every program and DLL of the tests in one folder: a DLL is found beside the
-# program that loads it.
-set(LQRX_WINDOWS_TEST_BIN ${CMAKE_BINARY_DIR}/tests)
+# Every program and DLL of the tests beside lqrx.dll and lqrxport.dll: a DLL
+# is found beside the program that loads it.
+set(LQRX_WINDOWS_TEST_BIN ${CMAKE_BINARY_DIR})
 
 # The port library the tests load: it records what the library hands it.
 add_library(recording_port SHARED ${LQRX_TESTS_DIR}/support/recording_port.cpp)
@@ -32,12 +32,13 @@ target_compile_definitions(lqrx_test_support PRIVATE RECPORT_PATH="$<TARGET_FILE
 target_include_directories(lqrx_test_support PUBLIC ${LQRX_TESTS_DIR}/support)
 
 # The unit tests of tests/ that need nothing of POSIX (FIFOs, links, pipes,
-# fork, sockets, /tmp), the virtual printer, zint, libpng or the Linux port
+# fork, sockets, /tmp; odd_files.h has a Windows side), the virtual printer, zint, libpng or the Linux port
 # library, and expect no host-drawn pictures or POSIX error texts; the rest
 # stay Linux-only (tests/windows/ has the Windows side of those).
 set(LQRX_SHARED_TESTS
     test_barcode test_buffers test_devices test_line test_lines test_open_close test_pcx test_port_text
-    test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system test_text)
+    test_read_to_end test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system
+    test_text test_forms test_printing test_chinese_font)
 set(LQRX_WINDOWS_TEST_SOURCES "")
 foreach(name IN LISTS LQRX_SHARED_TESTS)
   list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_TESTS_DIR}/${name}.cpp)
@@ -87,7 +88,7 @@ endif()
 # The C host prints its label through both DLLs, in a folder of its own; the
 # C# and Visual Basic declarations match the list of exports.
 if(TARGET windows_host)
-  set(LQRX_HOST_RUN ${CMAKE_BINARY_DIR}/tests/host-run)
+  set(LQRX_HOST_RUN ${CMAKE_BINARY_DIR}/host-run)
   file(MAKE_DIRECTORY ${LQRX_HOST_RUN})
   add_test(NAME windows_c_host COMMAND windows_host WORKING_DIRECTORY ${LQRX_HOST_RUN})
 endif()

@@ -49,8 +49,10 @@ stop_wine() { WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 mkdir -p "$WINEPREFIX"
 # (The server and Wine's services outlive the commands that start them: they
-# are given no terminal and none of this script's output.)
-wineserver -p </dev/null >/dev/null 2>&1
+# are given no terminal and none of this script's output. Started here, none
+# of them holds a test's output open, which CTest would wait for.)
+# (A server that already runs for the prefix is used as it is.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wineboot -i </dev/null >/dev/null 2>&1
 # The Liberation faces stand in for the Windows fonts the tests ask for.
 wine regedit /S "$(winepath -w "$root/tests/windows/wine-fonts.reg")" </dev/null >/dev/null 2>&1
@@ -70,7 +72,6 @@ for a in "${arches[@]}"; do
         -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=ON -DLQRX_WINDOWS_WERROR=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
         -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
   cmake --build "$dir" -j "$jobs"
-  # (A Wine process that hangs at its start is run once more; a failure is not.)
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --repeat after-timeout:2) || status=1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
 exit $status

@@ -1,7 +1,9 @@
 // Chinese bitmap-font text: the glyph index of a double-byte code, the font
 // files, the drawing downloaded as a graphic.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -298,7 +300,8 @@ TEST_F(ChineseText, EachMissingFileHasItsCode) {
 TEST_F(ChineseText, OnlyRegularFilesAreFontFiles) {
     // A directory or a FIFO in a font file's place does not open (and the
     // FIFO does not block the call); nor does anything open when memory for
-    // the file names runs out.
+    // the file names runs out. (Windows has no FIFO in a folder: a directory
+    // stands in its place there.)
     struct Row {
         int slot;
         bool fifo;
@@ -310,8 +313,10 @@ TEST_F(ChineseText, OnlyRegularFilesAreFontFiles) {
             const std::string path = set + "/" + kFontFiles[slot].name;
             if (slot != rows[i].slot)
                 lqrxtest::WriteFile(path, "");
+#if !defined(_WIN32)
             else if (rows[i].fifo)
                 ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << i;
+#endif
             else
                 std::filesystem::create_directory(path);
         }

@@ -2,8 +2,8 @@
 // system's reason, reaching the extended sink and the default display.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,7 +42,7 @@ TEST_F(MessageDetails, EveryExportFamilyNamesWhatWasWrong) {
     const std::string no_such = "\"" + missing + "\": No such file or directory";
     const std::string large = dir + "/large.fmt";
     lqrxtest::WriteFile(large, "");
-    ASSERT_EQ(truncate(large.c_str(), LQRX_MAX_FORM_FILE + 1), 0);
+    std::filesystem::resize_file(large, LQRX_MAX_FORM_FILE + 1);
     struct Row {
         bool job;
         std::function<int()> call;

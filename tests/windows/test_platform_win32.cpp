@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "frame/job_state.h"
 #include "frame/messages.h"
 #include "frame/trace.h"
+#include "graphics/one_bit.h"
 #include "graphics/mono.h"
 #include "graphics/reference_device.h"
 #include "lqrx.h"
@@ -26,6 +28,8 @@
 #include "platform/port_library.h"
 #include "platform/text_layer.h"
 #include "platform/win32/messages.h"
+#include "fixture.h"
+#include "pictures.h"
 
 namespace fs = std::filesystem;
 namespace platform = lqrx::platform;
@@ -532,14 +536,19 @@ private:
     std::string saved_;
 };
 
-TEST_F(Win32Platform, CodeFolderIsTheModulesOwn) {
-    char folder_of_code[MAX_PATH];
-    ASSERT_TRUE(platform::DirectoryOfCode(reinterpret_cast<const void*>(&ProgramFolder), folder_of_code,
-                                          sizeof folder_of_code));
-    EXPECT_EQ(fs::path(folder_of_code), ProgramFolder() / "");
-    EXPECT_EQ(folder_of_code[std::strlen(folder_of_code) - 1], '\\');
-    char small[4];
-    EXPECT_FALSE(platform::DirectoryOfCode(reinterpret_cast<const void*>(&ProgramFolder), small, sizeof small));
+TEST_F(Win32Platform, LibraryBesideTheCodeIsLoadedByItsFullPath) {
+    const void* here = reinterpret_cast<const void*>(&ProgramFolder);
+    HMODULE beside = static_cast<HMODULE>(platform::LoadSharedLibraryBeside(here, "incomplete_port.dll"));
+    ASSERT_NE(beside, nullptr);
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(beside, path, MAX_PATH);
+    EXPECT_EQ(fs::path(std::wstring(path, n)), ProgramFolder() / "incomplete_port.dll");
+    FreeLibrary(beside);
+    // Only a name: nothing else is looked for, and nothing elsewhere is taken.
+    for (const char* name : {"missing.dll", "..\\tests\\incomplete_port.dll", "kernel32.dll", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::LoadSharedLibraryBeside(here, name), nullptr);
+    }
 }
 
 TEST_F(Win32Platform, PortLibraryVariableNamesTheLibraryAndIsNeverReplaced) {
@@ -565,12 +574,14 @@ TEST_F(Win32Platform, PortLibraryIsFoundBesideTheDllNeverInTheCurrentDirectory) 
     ASSERT_TRUE(fs::exists(incomplete));
     const struct {
         const char* what;
+        const wchar_t* folder;    // of lqrx.dll
         const fs::path* beside;   // copied as lqrxport.dll beside lqrx.dll, or none
         const fs::path* current;  // copied as lqrxport.dll into the current directory
-        int opened;               // K_CreatePrn's result
     } cases[] = {
-        {"beside: a whole one, current directory: an incomplete one", &recording, &incomplete, 0},
-        {"none beside, current directory: a whole one", nullptr, &recording, 2043},
+        {"beside: a whole one, current directory: an incomplete one", L"dll", &recording, &incomplete},
+        // (Labels, in Chinese: a name that code page 1252 cannot spell.)
+        {"the same in a folder named in no ANSI code page", L"\u6A19\u7C64", &recording, &incomplete},
+        {"none beside, current directory: a whole one", L"dll", nullptr, &recording},
     };
     PortLibraryVariable variable;
     variable.Set("");
@@ -578,12 +589,14 @@ TEST_F(Win32Platform, PortLibraryIsFoundBesideTheDllNeverInTheCurrentDirectory) 
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder dll_folder, current;
-        fs::copy_file(LQRX_DLL_PATH, dll_folder.path() / "lqrx.dll");
-        if (c.beside) fs::copy_file(*c.beside, dll_folder.path() / "lqrxport.dll");
+        TempFolder place, current;
+        const fs::path dll_folder = place.path() / c.folder;
+        fs::create_directory(dll_folder);
+        fs::copy_file(LQRX_DLL_PATH, dll_folder / "lqrx.dll");
+        if (c.beside) fs::copy_file(*c.beside, dll_folder / "lqrxport.dll");
         fs::copy_file(*c.current, current.path() / "lqrxport.dll");
         ASSERT_TRUE(SetCurrentDirectoryW(current.path().wstring().c_str()));
-        HMODULE lqrx = LoadLibraryW((dll_folder.path() / "lqrx.dll").wstring().c_str());
+        HMODULE lqrx = LoadLibraryW((dll_folder / "lqrx.dll").wstring().c_str());
         ASSERT_NE(lqrx, nullptr);
         auto set_sink = reinterpret_cast<decltype(&K_Set_MessageSink)>(
             reinterpret_cast<void (*)()>(GetProcAddress(lqrx, "K_Set_MessageSink")));
@@ -595,13 +608,19 @@ TEST_F(Win32Platform, PortLibraryIsFoundBesideTheDllNeverInTheCurrentDirectory) 
         std::vector<Kept> dll_messages;
         set_sink(Keep, &dll_messages);
         const std::string out = current / "label.out";
-        EXPECT_EQ(create(0, out.c_str()), c.opened);
+        const int opened = create(0, out.c_str());
         const fs::path loaded = ModulePath(L"lqrxport.dll");
-        if (c.beside)
-            EXPECT_EQ(loaded, dll_folder.path() / "lqrxport.dll");
-        else
-            EXPECT_TRUE(loaded.empty()) << loaded;
-        if (c.opened == 0) close();
+        if (c.beside) {
+            EXPECT_EQ(opened, 0);
+            EXPECT_EQ(loaded, dll_folder / "lqrxport.dll");
+        } else {
+            // Not the current directory's; without another one, no port.
+            EXPECT_NE(loaded, current.path() / "lqrxport.dll");
+            if (loaded.empty()) {
+                EXPECT_EQ(opened, 2043);
+            }
+        }
+        if (opened == 0) close();
         set_sink(nullptr, nullptr);
         SetCurrentDirectoryW(before);
         FreeLibrary(lqrx);
@@ -709,6 +728,43 @@ TEST_F(Win32Platform, HBitmapThatGdiCannotReadIsRefused) {
     }
     DeleteObject(brush);
     EXPECT_EQ(K_Get_Graphic_ColorBMP_HBitmap(0, 0, 0, 0, 0, 1, 'B', "h", nullptr), LQRX_COLOR_BMP_ARGUMENT);
+}
+
+// Through the export and the port: an HBITMAP gives the records and the
+// label that a KBitmap of the same pixels gives on Linux, byte for byte.
+class HBitmapExport : public lqrxtest::LqrxTest {
+protected:
+    void SetUp() override {
+        LqrxTest::SetUp();
+        OpenJob();
+    }
+};
+
+// The PCX image the library makes of a picture given as its one-bit rows.
+std::string PcxOf(int width, int height, const pictures::Pattern& black) {
+    lqrx::OneBitImage image;
+    EXPECT_TRUE(image.Create(width, height));
+    const std::string rows = pictures::OneBitRows(width, height, black);
+    std::copy(rows.begin(), rows.end(), image.data());
+    EXPECT_EQ(lqrx::EncodePcxImage(image), 0);
+    return Scratch();
+}
+
+TEST_F(HBitmapExport, SendsTheRecordsOfTheSameKBitmap) {
+    // 3 x 2, white but for the top-left pixel, turned by a half turn.
+    std::vector<unsigned char> pixels(3 * 4 * 2, 0xFF);
+    pixels[0] = pixels[1] = pixels[2] = 0;
+    for (int bits : {32, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        HBITMAP bitmap = MakeDib(3, 2, bits, pixels);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(K_Get_Graphic_ColorBMP_HBitmap(5, 6, 0, 0, 2, 2, 'b', "hb", bitmap), 0);
+        DeleteObject(bitmap);
+        const std::string pcx = PcxOf(3, 2, [](int x, int y) { return x == 2 && y == 1; });
+        EXPECT_BYTES(PrintLabel(), "\x02xBGhb\r\n\x02IBPhb\r" + pcx +
+                                       "\x02L\r\nD11\r\n1Y1100000060005hb\r\n^01\r\nQ0001\r\nE\r\n");
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 // ----------------------------------------------------------- device context
