@@ -4,10 +4,11 @@
   compare_streams.py --work DIR --native PROGRAM [--windows-build DIR]... [--wine WINE]
   compare_streams.py --self-test
 
-The Linux program gives the reference streams (and the BMP file it saved);
-each Windows build's lqrx_stream_program.exe (run under Wine, in the prefix
-named by WINEPREFIX or else in a private one under DIR that is started and
-stopped here) must write the same bytes. A difference is shown at its first byte: the offset, the
+The Linux program gives the reference streams, the BMP file it saved and
+the messages it received, in each of the three message languages (its
+streams the same in all three); each Windows build's lqrx_stream_program.exe
+(run under Wine, in the prefix named by WINEPREFIX or else in a private one
+under DIR that is started and stopped here) must write the same bytes. A difference is shown at its first byte: the offset, the
 record (line) it lies in on both sides and the bytes around it in hex.
 Exit 0 when every stream is identical, 1 on a difference or a failed run
 (the Linux one included), 77 (skipped) when the Linux program or every
@@ -21,7 +22,10 @@ import subprocess
 import sys
 
 PROGRAM_EXE = "lqrx_stream_program.exe"
-OUTPUTS = ("stream.prn", "second.prn", "saved.bmp")  # what the program writes, compared in turn
+# What the program writes, compared in turn; all but the messages are the
+# same in every language.
+MESSAGES = "messages.txt"
+OUTPUTS = ("stream.prn", "second.prn", "saved.bmp", MESSAGES)
 RUN_SECONDS = 300
 CONTEXT = 32  # bytes shown on each side of a difference
 
@@ -133,7 +137,19 @@ def self_test():
     return 1 if failed else 0
 
 
-def run(command, folder, env, name):
+# The three message languages: the Linux library reads the language from
+# these variables, Wine gives the Windows program the same user interface
+# language. The streams must not depend on it.
+LANGUAGES = [
+    ("en", {"LANGUAGE": "en_US", "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}),
+    ("zh_TW", {"LANGUAGE": "zh_TW", "LC_ALL": "zh_TW.UTF-8", "LANG": "zh_TW.UTF-8"}),
+    ("zh_CN", {"LANGUAGE": "zh_CN", "LC_ALL": "zh_CN.UTF-8", "LANG": "zh_CN.UTF-8"}),
+]
+
+
+def run(command, folder, env, name, language):
+    env = dict(os.environ if env is None else env)
+    env.update(language)
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
@@ -211,33 +227,46 @@ def main():
         if (name, exe) not in present:
             print("no Windows program at %s" % exe)
 
-    # The Linux run checks every call even when there is nothing to compare.
+    # The Linux runs check every call even when there is nothing to compare.
     os.makedirs(args.work, exist_ok=True)
-    reference = run([os.path.abspath(args.native)], os.path.join(args.work, "linux"), None, "linux")
-    if reference is None:
-        return 1
-    print("linux: " + ", ".join("%s %d bytes" % (n, len(reference[n])) for n in OUTPUTS))
+    failed = False
+    references = {}
+    for language, variables in LANGUAGES:
+        name = "linux-" + language
+        files = run([os.path.abspath(args.native)], os.path.join(args.work, name), None, name, variables)
+        if files is None:
+            return 1
+        references[language] = files
+        print("%s: %s" % (name, ", ".join("%s %d bytes" % (n, len(files[n])) for n in OUTPUTS)))
+        for output_name in (n for n in OUTPUTS if n != MESSAGES):
+            report = describe("linux-en/" + output_name, references["en"][output_name],
+                              name + "/" + output_name, files[output_name])
+            if report:
+                print(report)
+                failed = True
     if not present:
         print("skipped: no Windows build of the stream program (scripts/test-windows.sh builds them)")
-        return 77
-    failed = False
+        return 1 if failed else 77
     wine_command = shlex.split(args.wine)
     wine = Wine(wine_command, args.work)
     try:
-        for name, exe in present:
-            files = run(wine_command + [os.path.abspath(exe)], os.path.join(args.work, name), wine.env, name)
-            if files is None:
-                failed = True
-                continue
+        for build, exe in present:
             differs = False
-            for output_name in OUTPUTS:
-                report = describe("linux/" + output_name, reference[output_name], name + "/" + output_name,
-                                  files[output_name])
-                if report:
-                    print(report)
-                    differs = True
-                else:
-                    print("%s/%s: identical" % (name, output_name))
+            for language, variables in LANGUAGES:
+                name = build + "-" + language
+                files = run(wine_command + [os.path.abspath(exe)], os.path.join(args.work, name), wine.env, name,
+                            variables)
+                if files is None:
+                    failed = True
+                    continue
+                for output_name in OUTPUTS:
+                    report = describe("linux-%s/%s" % (language, output_name), references[language][output_name],
+                                      name + "/" + output_name, files[output_name])
+                    if report:
+                        print(report)
+                        differs = True
+                    else:
+                        print("%s/%s: identical" % (name, output_name))
             if differs:
                 failed = True
                 # Two builds of different sources differ for no fault of either.

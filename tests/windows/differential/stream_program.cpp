@@ -12,9 +12,10 @@
 // setting files there, the first job to stream.prn, a second one (opened by
 // port type, with the settings the process keeps) to second.prn and the
 // one-bit image of a saved conversion to saved.bmp. Every call must succeed
-// and no message may come, but for the refusals at the buffers' edges, which
-// must give their code and one message; the first failure is named on
-// standard error (with the messages that came) and the program exits 1.
+// and no message may come, but for the version box and the refusals at the
+// buffers' edges, which must give their code and one message each (all of
+// them are written to messages.txt); the first failure is named on standard
+// error (with the messages that came) and the program exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +28,13 @@ namespace {
 
 int messages = 0;
 int last_message = -1;
+std::string message_log;  // every message, one a line, written to messages.txt
 
 void Sink(int message_id, const char* caption, const char* text, const char* detail, int icon, void*) {
     ++messages;
     last_message = message_id;
+    message_log += std::to_string(message_id) + " " + std::to_string(icon) + " " + (caption ? caption : "(null)") +
+                   " | " + (text ? text : "(null)") + " | " + (detail ? detail : "(null)") + "\n";
     std::fprintf(stderr, "message %d (icon %d): %s: %s (%s)\n", message_id, icon, caption ? caption : "",
                  text ? text : "", detail ? detail : "no detail");
 }
@@ -46,11 +50,12 @@ void Check(int line, const char* call, long got, long want) {
     }
 }
 
-// A refusal: the status, and exactly one message of the given id.
-void CheckRefused(int line, const char* call, long got, long want, int message) {
+// A refusal (or a message asked for): the status, and exactly one message
+// of the given id.
+void CheckOneMessage(int line, const char* call, long got, long want, int message) {
     if (got != want || messages != 1 || last_message != message) {
-        std::fprintf(stderr, "line %d: %s returned %ld (expected the refusal %ld), %d message(s), the last %d "
-                     "(expected one, %d)\n", line, call, got, want, messages, last_message, message);
+        std::fprintf(stderr, "line %d: %s returned %ld (expected %ld with one message), %d message(s), the last %d "
+                     "(expected %d)\n", line, call, got, want, messages, last_message, message);
         std::exit(1);
     }
     messages = 0;
@@ -58,7 +63,8 @@ void CheckRefused(int line, const char* call, long got, long want, int message) 
 }
 
 #define OK(call) Check(__LINE__, #call, static_cast<long>(call), 0)
-#define REFUSED(call, want, message) CheckRefused(__LINE__, #call, static_cast<long>(call), want, message)
+#define REFUSED(call, want, message) CheckOneMessage(__LINE__, #call, static_cast<long>(call), want, message)
+#define SHOWS(call, want, message) CheckOneMessage(__LINE__, #call, static_cast<long>(call), want, message)
 #define RETURNS(call, want) Check(__LINE__, #call, static_cast<long>(call), static_cast<long>(want))
 #define SILENT(call) (call, Check(__LINE__, #call, 0, 0))
 
@@ -463,6 +469,51 @@ void Limits() {
     REFUSED(K_Draw_Line('N', 1, 1, 1, 1), LQRX_DRAW_LINE_ARGUMENT, LQRX_MSG_ARGUMENT);
 }
 
+// Refusals change nothing on the label; their messages and details (numbers
+// and characters written into the text) go to messages.txt.
+void Refusals() {
+    REFUSED(K_Set_Darkness(21), LQRX_SET_DARKNESS_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Set_Darkness(-2147483647 - 1), LQRX_SET_DARKNESS_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Set_Speed('P'), LQRX_SET_SPEED_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Set_Margin(9780, 0), LQRX_SET_MARGIN_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Prn_Text(0, 0, 1, 10, 0, 1, 1, 'N', 0, "x"), LQRX_PRN_TEXT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Prn_Text(0, 0, 1, 2, 0, 1, 1, 'A', 1, "abc"), LQRX_PRN_TEXT_MODE_A_NOT_NUMERIC,
+            LQRX_MSG_NOT_NUMERIC);
+    REFUSED(K_Prn_Barcode(0, 0, 1, 'B', 2, 2, 50, 'N', 0, "1234567890"), LQRX_PRN_BARCODE_DATA_FIRST + 1,
+            LQRX_MSG_ARGUMENT);
+    REFUSED(K_Prn_Barcode(0, 0, 1, 'B', 2, 2, 50, 'N', 0, "1234567890X"), LQRX_PRN_BARCODE_DATA_FIRST,
+            LQRX_MSG_NOT_NUMERIC);
+    REFUSED(K_Prn_Barcode(0, 0, 1, 'U', 2, 2, 50, 'N', 0, "x"), LQRX_PRN_BARCODE_TYPE, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Bar2d_DataMatrix(1, 1, 1, 2, 2, 200, 0, 15, 0, 'N', 0, "x"), LQRX_DATAMATRIX_ARGUMENT,
+            LQRX_MSG_ARGUMENT);
+    REFUSED(K_Bar2d_RSS(1, 1, 1, 2, 50, 'E', 1, 3, "1", nullptr), LQRX_RSS_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Bar2d_QR_M(0, 0, 1, '0', 0, 2, 'Q', 3, 'A', 'N', 0, "x"), LQRX_QR_M_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Print_Out(0, 1, 1, 1), LQRX_PRINT_OUT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Print_Out(1, 1, 10000, 1), LQRX_PRINT_OUT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    REFUSED(K_Print_Form(1, 1, 1, 1, "A,,B"), LQRX_PRINT_FORM_COMMAS, LQRX_MSG_FORM_NAME_COMMAS);
+}
+
+// A job of its own whose label header takes darkness lines until its
+// LQRX_LABEL_HEADER_SIZE bytes are used up: the first line that does not fit
+// is refused, and so is the print, whose closing records no longer fit.
+// Returns how many lines were taken (the second job writes it down).
+int FillLabelHeader() {
+    OK(K_CreatePrn(0, "header.prn"));
+    int taken = 0;
+    int status = 0;
+    for (int heat = 0; taken <= LQRX_LABEL_HEADER_SIZE; heat = (heat + 7) % 21) {
+        status = K_Set_Darkness(heat);
+        if (status) break;
+        Check(__LINE__, "K_Set_Darkness(heat)", 0, 0);
+        ++taken;
+    }
+    CheckOneMessage(__LINE__, "K_Set_Darkness(heat) on a full label header", status, LQRX_SET_DARKNESS_ARGUMENT,
+                 LQRX_MSG_ARGUMENT);
+    REFUSED(K_Print_Out(1, 1, 1, 1), LQRX_PRINT_OUT_ARGUMENT, LQRX_MSG_ARGUMENT);
+    SILENT(K_ClosePrn());
+    return taken;
+}
+
 void Forms() {
     OK(K_Set_Form("form.txt", "FORM1", 1));
     OK(K_Set_Form("form.txt", "FORM;,2", 2));
@@ -481,6 +532,7 @@ int main() {
     const std::string want = "Version: " + std::to_string(LQRX_VERSION_MAJOR) + "." +
                              std::to_string(LQRX_VERSION_MINOR) + " QV";
     RETURNS(version && want == version, 1);
+    SHOWS(K_Get_DLL_VersionA(1), LQRX_VERSION_NUMBER, LQRX_MSG_VERSION);
     RETURNS(K_Get_DLL_VersionA(0), LQRX_VERSION_NUMBER);
     OK(K_Set_DebugDialog(1));
     OK(K_Set_ProcessDlg(0));
@@ -495,6 +547,7 @@ int main() {
     Settings();
     SystemCommands();
     Text();
+    Refusals();
     OK(K_Print_Out(1, 1, 1, 1));
     Barcodes();
     OK(K_Print_Out(2, 3, 5, 2));
@@ -517,6 +570,7 @@ int main() {
     OK(K_Set_Cutting(9999));
     OK(K_Print_Out(1, 1, 1, 1));
     SILENT(K_ClosePrn());
+    const int header_lines = FillLabelHeader();
 
     // A second job: the logic and the cut record stay with the process, a
     // saved conversion writes its one-bit image beside the stream.
@@ -524,11 +578,14 @@ int main() {
     OK(K_CreatePort(0, 0, "second.prn"));
     OK(K_Set_Logic(2));
     OK(K_Prn_Text(10, 10, 1, 2, 0, 1, 1, 'N', 0, "second job"));
+    const std::string header_text = "a label header took " + std::to_string(header_lines) + " darkness lines";
+    OK(K_Prn_Text(10, 40, 1, 2, 0, 1, 1, 'N', 0, header_text.c_str()));
     static const char saved[] = "saved.bmp";  // the library keeps the pointer while saving is on
     OK(K_Set_BMPSave(1, saved));
     OK(K_Get_Graphic_ColorBMPEx(0, 0, 77, 45, 1, 1, 'B', "SAVED", "large24.bmp"));
     OK(K_Set_BMPSave(0, saved));
     OK(K_Print_Out(1, 1, 2, 1));
     SILENT(K_ClosePrn());
+    WRITE("messages.txt", message_log);
     return 0;
 }
