@@ -127,4 +127,7 @@ endif()
 if(LQRX_BUILD_TESTS)
   enable_testing()
   include(${CMAKE_CURRENT_LIST_DIR}/windows_tests.cmake)
+  # The differential test: its program beside the DLLs, and the comparison of
+  # what it writes under Wine with what the Linux build's program writes.
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/differential ${PROJECT_BINARY_DIR}/tests/windows/differential)
 endif()

@@ -38,8 +38,8 @@ target_include_directories(lqrx_test_support PUBLIC ${LQRX_TESTS_DIR}/support)
 # stay Linux-only (tests/windows/ has the Windows side of those).
 set(LQRX_SHARED_TESTS
     test_barcode test_buffers test_devices test_line test_lines test_open_close test_pcx test_port_text
-    test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system test_text test_forms
-    test_printing test_chinese_font)
+    test_read_to_end test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system
+    test_text test_forms test_printing test_chinese_font)
 set(LQRX_WINDOWS_TEST_SOURCES "")
 foreach(name IN LISTS LQRX_SHARED_TESTS)
   list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_TESTS_DIR}/${name}.cpp)

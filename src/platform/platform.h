@@ -49,9 +49,11 @@ std::FILE* OpenRecordFile(const char* path);
 // never the current directory); one with a directory is that file.
 void* LoadSharedLibrary(const char* path);
 void* FindSymbol(void* library, const char* name);
-// The directory (with its trailing separator) of the file that holds `address`,
-// or an empty text.
-bool DirectoryOfCode(const void* address, char* out, std::size_t room);
+// The library `name` in the folder of the file that holds `address` (this
+// library's own folder when `address` is one of its functions), loaded by
+// its full path; null when it is not there or does not load. On Windows the
+// folder is taken as it is, whatever characters its name has.
+void* LoadSharedLibraryBeside(const void* address, const char* name);
 
 // Messages.
 // The display of a message when the application has set no sink: a line on

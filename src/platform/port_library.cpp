@@ -37,11 +37,9 @@ bool ResolveAll(void* library, Api& api) {
 void* LoadByRules() {
     const char* chosen = std::getenv("LQRX_PORT_LIBRARY");
     if (chosen && *chosen) return platform::LoadSharedLibrary(chosen);  // never replaced by another
-    char directory[4096];
-    if (platform::DirectoryOfCode(reinterpret_cast<const void*>(&Get), directory, sizeof directory)) {
-        std::string beside = std::string(directory) + platform::kPortLibraryName;
-        if (void* library = platform::LoadSharedLibrary(beside.c_str())) return library;
-    }
+    if (void* library =
+            platform::LoadSharedLibraryBeside(reinterpret_cast<const void*>(&Get), platform::kPortLibraryName))
+        return library;
     return platform::LoadSharedLibrary(platform::kPortLibraryName);
 }
 

@@ -49,16 +49,14 @@ SigpipeGuard::~SigpipeGuard() {
 unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Timeouts& t, Progress& progress,
                  int* err) {
     SigpipeGuard guard;
-    const Deadline deadline = WriteDeadline(t, length);
-    const int64_t stall = StallLimitMs(t);
-    int64_t last_taken = NowMs();
+    WriteBudget budget(WriteDeadline(t, length), t);
     unsigned done = 0;
     *err = 0;
     while (done < length) {
         ssize_t n = write(fd, bytes + done, length - done);
         if (n > 0) {
             done += static_cast<unsigned>(n);
-            last_taken = NowMs();
+            budget.Progressed();
             progress.Update(done);
             continue;
         }
@@ -67,11 +65,8 @@ unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Time
             *err = errno;
             break;
         }
-        int wait = deadline.PollMs();
-        if (stall >= 0) {
-            const int64_t left = last_taken + stall - NowMs();
-            if (wait < 0 || left < wait) wait = left > 0 ? static_cast<int>(left) : 0;
-        }
+        const int64_t left = budget.LeftMs();
+        const int wait = left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
         pollfd p{fd, POLLOUT, 0};
         int ready = wait == 0 ? 0 : poll(&p, 1, wait);
         if (ready < 0 && errno == EINTR) continue;
@@ -81,7 +76,7 @@ unsigned WriteFd(int fd, const unsigned char* bytes, unsigned length, const Time
         }
         if (ready == 0) {
             // Time is up, or the device took nothing for the stall limit.
-            if (deadline.Passed() || (stall >= 0 && NowMs() - last_taken >= stall)) {
+            if (budget.LeftMs() == 0) {
                 *err = ETIMEDOUT;
                 break;
             }

@@ -5,18 +5,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame/job_state.h"
 #include "frame/messages.h"
 #include "frame/trace.h"
+#include "graphics/one_bit.h"
 #include "graphics/mono.h"
 #include "graphics/reference_device.h"
 #include "lqrx.h"
@@ -26,40 +26,14 @@
 #include "platform/port_library.h"
 #include "platform/text_layer.h"
 #include "platform/win32/messages.h"
+#include "environment.h"
+#include "fixture.h"
+#include "pictures.h"
 
 namespace fs = std::filesystem;
 namespace platform = lqrx::platform;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Control bytes spelled out, so that a difference in a record reads well.
-std::string Visible(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == '\r') out += "<CR>";
-        else if (c == '\n') out += "<LF>\n";
-        else if (c == '\t') out += "<TAB>";
-        else if (c >= 0x20 && c < 0x7F) out.push_back(static_cast<char>(c));
-        else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 // A fresh folder of the test's own, removed with it.
 class TempFolder {
@@ -102,49 +76,32 @@ private:
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
 };
 
-struct Kept {
-    int id;
-    std::string caption;
-    std::string text;
-    int icon;
-    bool operator==(const Kept&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Kept& m) {
-    return out << "{" << m.id << ", \"" << m.caption << "\", \"" << m.text << "\", " << m.icon << "}";
-}
+using lqrxtest::Message;
 
-void Keep(int id, const char* caption, const char* text, int icon, void* user) {
-    static_cast<std::vector<Kept>*>(user)->push_back({id, caption, text, icon});
-}
-
-// Every test starts from a fresh job, with messages going to `messages`
-// (no box ever waits for a click) and the command log in its own folder.
-class Win32Platform : public ::testing::Test {
+// The test fixture of the project (a fresh job, messages kept instead of
+// shown, so that no box ever waits for a click, the command log in its own
+// folder), with the log's path to hand and a folder for the test's files.
+class Win32Platform : public lqrxtest::LqrxTest {
 protected:
     void SetUp() override {
-        lqrx::testing::ResetJobState();
-        K_Set_MessageSink(Keep, &messages);
-        log = folder / "commandlog.dat";
-        _putenv_s("LQRX_COMMANDLOG", log.c_str());
-        lqrx::testing::ForgetCommandLogState();
+        LqrxTest::SetUp();
+        log = log_path;
     }
     void TearDown() override {
-        K_Set_MessageSink(nullptr, nullptr);
-        _putenv_s("LQRX_COMMANDLOG", "");
+        lqrxtest::UnsetEnv("LQRX_COMMANDLOG");
         lqrx::testing::ForgetCommandLogState();
-        lqrx::testing::ResetJobState();
+        LqrxTest::TearDown();
     }
 
     // Points the command log at `path`.
     void LogAt(const std::string& path) {
         log = path;
-        _putenv_s("LQRX_COMMANDLOG", log.c_str());
+        lqrxtest::SetEnv("LQRX_COMMANDLOG", log.c_str());
         lqrx::testing::ForgetCommandLogState();
     }
 
     TempFolder folder;
     std::string log;
-    std::vector<Kept> messages;
 };
 
 constexpr const char* kVersionRecord = "K_Get_DLL_VersionA()\r\n\tnShowMessage: 0\r\n";
@@ -156,20 +113,20 @@ TEST_F(Win32Platform, CommandLogThatIsAbsentIsNeverCreated) {
     EXPECT_EQ(platform::OpenCommandLog(log.c_str()), -1);
     EXPECT_FALSE(fs::exists(log));
     // Without LQRX_COMMANDLOG the path is the host's.
-    _putenv_s("LQRX_COMMANDLOG", "");
+    lqrxtest::UnsetEnv("LQRX_COMMANDLOG");
     EXPECT_STREQ(lqrx::CommandLogPath(), "c:\\commandlog.dat");
 }
 
 TEST_F(Win32Platform, CommandLogThatExistsHasEachRecordAppended) {
-    WriteAll(log, "earlier\r\n");
+    lqrxtest::WriteFile(log, "earlier\r\n");
     EXPECT_EQ(K_Get_DLL_VersionA(0), 410);
     EXPECT_EQ(K_Set_DebugDialog(1), 0);
-    EXPECT_EQ(Visible(ReadAll(log)),
-              Visible(std::string("earlier\r\n") + kVersionRecord + "K_Set_DebugDialog()\r\n\tnEnable: 1\r\n"));
+    EXPECT_BYTES(lqrxtest::ReadFile(log),
+                 std::string("earlier\r\n") + kVersionRecord + "K_Set_DebugDialog()\r\n\tnEnable: 1\r\n");
 }
 
 TEST_F(Win32Platform, CommandLogIsSharedWithOtherReadersAndWriters) {
-    WriteAll(log, "");
+    lqrxtest::WriteFile(log, "");
     const std::wstring wide = fs::path(log).wstring();
     {
         // Another program holding the log open for reading and writing, as
@@ -180,7 +137,7 @@ TEST_F(Win32Platform, CommandLogIsSharedWithOtherReadersAndWriters) {
         EXPECT_EQ(K_Get_DLL_VersionA(0), 410);
         CloseHandle(other);
     }
-    EXPECT_EQ(Visible(ReadAll(log)), Visible(kVersionRecord));
+    EXPECT_BYTES(lqrxtest::ReadFile(log), kVersionRecord);
     {
         // One that shares nothing: no record, and the call goes on as always.
         HANDLE exclusive =
@@ -189,7 +146,7 @@ TEST_F(Win32Platform, CommandLogIsSharedWithOtherReadersAndWriters) {
         EXPECT_EQ(K_Get_DLL_VersionA(0), 410);
         CloseHandle(exclusive);
     }
-    EXPECT_EQ(Visible(ReadAll(log)), Visible(kVersionRecord));
+    EXPECT_BYTES(lqrxtest::ReadFile(log), kVersionRecord);
 }
 
 // What each case plants at (or around) the log's path; `target` is a file
@@ -208,12 +165,12 @@ void ExpectRefused(const Planted& c, std::string& log) {
     std::string target;
     log = c.plant(place, target);
     ASSERT_FALSE(log.empty());
-    _putenv_s("LQRX_COMMANDLOG", log.c_str());
+    lqrxtest::SetEnv("LQRX_COMMANDLOG", log.c_str());
     lqrx::testing::ForgetCommandLogState();
     EXPECT_EQ(platform::OpenCommandLog(log.c_str()), -1);
     EXPECT_EQ(K_Get_DLL_VersionA(0), 410);
     if (!target.empty()) {
-        EXPECT_EQ(ReadAll(target), "");
+        EXPECT_EQ(lqrxtest::ReadFile(target), "");
     }
 }
 
@@ -227,7 +184,7 @@ TEST_F(Win32Platform, CommandLogRefusesFoldersSecondNamesAndDevices) {
         {"a second name of another file (hard link)",
          [](const TempFolder& f, std::string& target) {
              target = f / "other.dat";
-             WriteAll(target, "");
+             lqrxtest::WriteFile(target, "");
              EXPECT_TRUE(CreateHardLinkW(fs::path(f / "log").wstring().c_str(), fs::path(target).wstring().c_str(),
                                          nullptr))
                  << GetLastError();
@@ -257,7 +214,7 @@ std::string MadeLink(const std::string& link, const std::string& target, DWORD f
 TEST_F(Win32Platform, CommandLogRefusesReparsePoints) {
     {
         TempFolder probe;
-        WriteAll(probe / "file", "");
+        lqrxtest::WriteFile(probe / "file", "");
         if (MadeLink(probe / "link", probe / "file", 0).empty())
             GTEST_SKIP() << "this host makes no symbolic links (Wine 8 has no reparse points)";
     }
@@ -265,14 +222,14 @@ TEST_F(Win32Platform, CommandLogRefusesReparsePoints) {
         {"a symbolic link to a file",
          [](const TempFolder& f, std::string& target) {
              target = f / "other.dat";
-             WriteAll(target, "");
+             lqrxtest::WriteFile(target, "");
              return MadeLink(f / "log", target, 0);
          }},
         {"a file in a linked folder",
          [](const TempFolder& f, std::string& target) {
              fs::create_directory(f / "real");
              target = f / "real\\commandlog.dat";
-             WriteAll(target, "");
+             lqrxtest::WriteFile(target, "");
              const std::string linked = MadeLink(f / "linked", f / "real", SYMBOLIC_LINK_FLAG_DIRECTORY);
              return linked.empty() ? linked : linked + "\\commandlog.dat";
          }},
@@ -294,8 +251,8 @@ TEST_F(Win32Platform, ReadWholeFileTakesOnlyDiskFilesWithinTheLimit) {
     using R = platform::ReadResult;
     WaitingPipe pipe;
     ASSERT_TRUE(pipe.ok());
-    WriteAll(folder / "empty", "");
-    WriteAll(folder / "ten", "0123456789");
+    lqrxtest::WriteFile(folder / "empty", "");
+    lqrxtest::WriteFile(folder / "ten", "0123456789");
     fs::create_directory(folder / "dir");
     struct Case {
         std::string path;
@@ -336,7 +293,7 @@ TEST_F(Win32Platform, ReadWholeFileTakesOnlyDiskFilesWithinTheLimit) {
 TEST_F(Win32Platform, RecordFilesAndPictureFilesOpenOnlyDiskFiles) {
     WaitingPipe pipe;
     ASSERT_TRUE(pipe.ok());
-    WriteAll(folder / "records", "abcdefgh");
+    lqrxtest::WriteFile(folder / "records", "abcdefgh");
     fs::create_directory(folder / "dir");
     const std::string refused[] = {folder / "dir", folder / "missing", "NUL", pipe.name()};
     for (const std::string& path : refused) {
@@ -365,9 +322,9 @@ TEST_F(Win32Platform, RecordFilesAndPictureFilesOpenOnlyDiskFiles) {
 
     // The save file is replaced whole by the two parts.
     const std::string save = folder / "save.bmp";
-    WriteAll(save, "a longer old content");
+    lqrxtest::WriteFile(save, "a longer old content");
     ASSERT_TRUE(platform::WriteFileParts(save.c_str(), "BM", 2, "\0\1", 2));
-    EXPECT_EQ(Visible(ReadAll(save)), Visible(std::string("BM\0\1", 4)));
+    EXPECT_BYTES(lqrxtest::ReadFile(save), std::string("BM\0\1", 4));
     EXPECT_FALSE(platform::WriteFileParts((folder / "dir").c_str(), "x", 1, "y", 1));
 }
 
@@ -415,7 +372,7 @@ TEST_F(Win32Platform, MessagesComeInTheThreadsInterfaceLanguage) {
     const int expected = asked && *asked ? std::atoi(asked) : 1033;
     EXPECT_EQ(platform::UserInterfaceLanguage(), expected);
     EXPECT_EQ(K_Set_DebugDialog(2), LQRX_DEBUG_DIALOG_ARGUMENT);
-    EXPECT_EQ(messages, (std::vector<Kept>{{101, "K_Set_DebugDialog()", ArgumentText(expected), LQRX_ICON_WARNING}}));
+    EXPECT_EQ(messages, (std::vector<Message>{{101, "K_Set_DebugDialog()", ArgumentText(expected), LQRX_ICON_WARNING}}));
 
     // Where a thread can change its interface language (Windows), each
     // message follows the language of the moment.
@@ -426,7 +383,7 @@ TEST_F(Win32Platform, MessagesComeInTheThreadsInterfaceLanguage) {
         messages.clear();
         EXPECT_EQ(K_Set_DebugDialog(2), LQRX_DEBUG_DIALOG_ARGUMENT);
         EXPECT_EQ(messages,
-                  (std::vector<Kept>{{101, "K_Set_DebugDialog()", ArgumentText(messages_in), LQRX_ICON_WARNING}}));
+                  (std::vector<Message>{{101, "K_Set_DebugDialog()", ArgumentText(messages_in), LQRX_ICON_WARNING}}));
     }
 }
 
@@ -512,6 +469,9 @@ fs::path ModulePath(const wchar_t* name) {
     return fs::path(std::wstring(path, n));
 }
 
+// A sink for the messages of a DLL loaded by a test: no box waits.
+void IgnoreMessage(int, const char*, const char*, int, void*) {}
+
 // LQRX_PORT_LIBRARY for the length of a test (the test program sets it).
 class PortLibraryVariable {
 public:
@@ -520,11 +480,11 @@ public:
         saved_ = value ? value : "";
     }
     ~PortLibraryVariable() {
-        _putenv_s("LQRX_PORT_LIBRARY", saved_.c_str());
+        lqrxtest::SetEnv("LQRX_PORT_LIBRARY", saved_.c_str());
         lqrx::port::testing::Forget();
     }
     void Set(const std::string& value) {
-        _putenv_s("LQRX_PORT_LIBRARY", value.c_str());
+        lqrxtest::SetEnv("LQRX_PORT_LIBRARY", value.c_str());
         lqrx::port::testing::Forget();
     }
 
@@ -532,14 +492,19 @@ private:
     std::string saved_;
 };
 
-TEST_F(Win32Platform, CodeFolderIsTheModulesOwn) {
-    char folder_of_code[MAX_PATH];
-    ASSERT_TRUE(platform::DirectoryOfCode(reinterpret_cast<const void*>(&ProgramFolder), folder_of_code,
-                                          sizeof folder_of_code));
-    EXPECT_EQ(fs::path(folder_of_code), ProgramFolder() / "");
-    EXPECT_EQ(folder_of_code[std::strlen(folder_of_code) - 1], '\\');
-    char small[4];
-    EXPECT_FALSE(platform::DirectoryOfCode(reinterpret_cast<const void*>(&ProgramFolder), small, sizeof small));
+TEST_F(Win32Platform, LibraryBesideTheCodeIsLoadedByItsFullPath) {
+    const void* here = reinterpret_cast<const void*>(&ProgramFolder);
+    HMODULE beside = static_cast<HMODULE>(platform::LoadSharedLibraryBeside(here, "incomplete_port.dll"));
+    ASSERT_NE(beside, nullptr);
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(beside, path, MAX_PATH);
+    EXPECT_EQ(fs::path(std::wstring(path, n)), ProgramFolder() / "incomplete_port.dll");
+    FreeLibrary(beside);
+    // Only a name: nothing else is looked for, and nothing elsewhere is taken.
+    for (const char* name : {"missing.dll", "..\\tests\\incomplete_port.dll", "kernel32.dll", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::LoadSharedLibraryBeside(here, name), nullptr);
+    }
 }
 
 TEST_F(Win32Platform, PortLibraryVariableNamesTheLibraryAndIsNeverReplaced) {
@@ -565,12 +530,15 @@ TEST_F(Win32Platform, PortLibraryIsFoundBesideTheDllNeverInTheCurrentDirectory) 
     ASSERT_TRUE(fs::exists(incomplete));
     const struct {
         const char* what;
+        const wchar_t* folder;    // of lqrx.dll
         const fs::path* beside;   // copied as lqrxport.dll beside lqrx.dll, or none
         const fs::path* current;  // copied as lqrxport.dll into the current directory
-        int opened;               // K_CreatePrn's result
+        bool unspellable;         // the folder's name has no form in the ANSI code page
     } cases[] = {
-        {"beside: a whole one, current directory: an incomplete one", &recording, &incomplete, 0},
-        {"none beside, current directory: a whole one", nullptr, &recording, 2043},
+        {"beside: a whole one, current directory: an incomplete one", L"dll", &recording, &incomplete, false},
+        // ("Labels" in Chinese: a name that code page 1252 cannot spell.)
+        {"the same in a folder the ANSI code page cannot name", L"\u6A19\u7C64", &recording, &incomplete, true},
+        {"none beside, current directory: a whole one", L"dll", nullptr, &recording, false},
     };
     PortLibraryVariable variable;
     variable.Set("");
@@ -578,12 +546,19 @@ TEST_F(Win32Platform, PortLibraryIsFoundBesideTheDllNeverInTheCurrentDirectory) 
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder dll_folder, current;
-        fs::copy_file(LQRX_DLL_PATH, dll_folder.path() / "lqrx.dll");
-        if (c.beside) fs::copy_file(*c.beside, dll_folder.path() / "lqrxport.dll");
+        // A name the ANSI code page can spell (a Chinese one can spell the
+        // second) is an ordinary folder: the case shows nothing new.
+        BOOL unspellable = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, c.folder, -1, nullptr, 0, nullptr, &unspellable);
+        if (c.unspellable && !unspellable) continue;
+        TempFolder place, current;
+        const fs::path dll_folder = place.path() / c.folder;
+        fs::create_directory(dll_folder);
+        fs::copy_file(LQRX_DLL_PATH, dll_folder / "lqrx.dll");
+        if (c.beside) fs::copy_file(*c.beside, dll_folder / "lqrxport.dll");
         fs::copy_file(*c.current, current.path() / "lqrxport.dll");
         ASSERT_TRUE(SetCurrentDirectoryW(current.path().wstring().c_str()));
-        HMODULE lqrx = LoadLibraryW((dll_folder.path() / "lqrx.dll").wstring().c_str());
+        HMODULE lqrx = LoadLibraryW((dll_folder / "lqrx.dll").wstring().c_str());
         ASSERT_NE(lqrx, nullptr);
         auto set_sink = reinterpret_cast<decltype(&K_Set_MessageSink)>(
             reinterpret_cast<void (*)()>(GetProcAddress(lqrx, "K_Set_MessageSink")));
@@ -592,16 +567,21 @@ TEST_F(Win32Platform, PortLibraryIsFoundBesideTheDllNeverInTheCurrentDirectory) 
         auto close = reinterpret_cast<decltype(&K_ClosePrn)>(
             reinterpret_cast<void (*)()>(GetProcAddress(lqrx, "K_ClosePrn")));
         ASSERT_TRUE(set_sink && create && close);
-        std::vector<Kept> dll_messages;
-        set_sink(Keep, &dll_messages);
+        set_sink(IgnoreMessage, nullptr);
         const std::string out = current / "label.out";
-        EXPECT_EQ(create(0, out.c_str()), c.opened);
+        const int opened = create(0, out.c_str());
         const fs::path loaded = ModulePath(L"lqrxport.dll");
-        if (c.beside)
-            EXPECT_EQ(loaded, dll_folder.path() / "lqrxport.dll");
-        else
-            EXPECT_TRUE(loaded.empty()) << loaded;
-        if (c.opened == 0) close();
+        if (c.beside) {
+            EXPECT_EQ(opened, 0);
+            EXPECT_EQ(loaded, dll_folder / "lqrxport.dll");
+        } else {
+            // Not the current directory's; without another one, no port.
+            EXPECT_NE(loaded, current.path() / "lqrxport.dll");
+            if (loaded.empty()) {
+                EXPECT_EQ(opened, 2043);
+            }
+        }
+        if (opened == 0) close();
         set_sink(nullptr, nullptr);
         SetCurrentDirectoryW(before);
         FreeLibrary(lqrx);
@@ -688,7 +668,7 @@ TEST_F(Win32Platform, HBitmapGivesTheStreamOfTheSameKBitmap) {
         ASSERT_EQ(lqrx::ConvertBySurfaces(nullptr, &same, c.to_width, c.to_height, c.rotation), 0);
         const std::string expected = Scratch();
         ASSERT_EQ(lqrx::On_ConvertHBitmapToMonoBmp(bitmap, c.to_width, c.to_height, c.rotation), 0);
-        EXPECT_EQ(Visible(Scratch()), Visible(expected));
+        EXPECT_BYTES(Scratch(), expected);
         DeleteObject(bitmap);
     }
     EXPECT_TRUE(messages.empty());
@@ -703,12 +683,49 @@ TEST_F(Win32Platform, HBitmapThatGdiCannotReadIsRefused) {
     for (HBITMAP handle : unreadable) {
         messages.clear();
         EXPECT_EQ(lqrx::On_ConvertHBitmapToMonoBmp(handle, 0, 0, 0), LQRX_BMP_NOT_BMP);
-        EXPECT_EQ(messages, (std::vector<Kept>{{LQRX_MSG_NOT_BMP, "On_ConvertHBitmapToMonoBmp()",
+        EXPECT_EQ(messages, (std::vector<Message>{{LQRX_MSG_NOT_BMP, "On_ConvertHBitmapToMonoBmp()",
                                                lqrx::MessageText(LQRX_MSG_NOT_BMP, lqrx::MessageLanguage()),
                                                LQRX_ICON_WARNING}}));
     }
     DeleteObject(brush);
     EXPECT_EQ(K_Get_Graphic_ColorBMP_HBitmap(0, 0, 0, 0, 0, 1, 'B', "h", nullptr), LQRX_COLOR_BMP_ARGUMENT);
+}
+
+// Through the export and the port: an HBITMAP gives the records and the
+// label that a KBitmap of the same pixels gives on Linux, byte for byte.
+class HBitmapExport : public lqrxtest::LqrxTest {
+protected:
+    void SetUp() override {
+        LqrxTest::SetUp();
+        OpenJob();
+    }
+};
+
+// The PCX image the library makes of a picture given as its one-bit rows.
+std::string PcxOf(int width, int height, const pictures::Pattern& black) {
+    lqrx::OneBitImage image;
+    EXPECT_TRUE(image.Create(width, height));
+    const std::string rows = pictures::OneBitRows(width, height, black);
+    std::copy(rows.begin(), rows.end(), image.data());
+    EXPECT_EQ(lqrx::EncodePcxImage(image), 0);
+    return Scratch();
+}
+
+TEST_F(HBitmapExport, SendsTheRecordsOfTheSameKBitmap) {
+    // 3 x 2, white but for the top-left pixel, turned by a half turn.
+    std::vector<unsigned char> pixels(3 * 4 * 2, 0xFF);
+    pixels[0] = pixels[1] = pixels[2] = 0;
+    for (int bits : {32, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        HBITMAP bitmap = MakeDib(3, 2, bits, pixels);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(K_Get_Graphic_ColorBMP_HBitmap(5, 6, 0, 0, 2, 2, 'b', "hb", bitmap), 0);
+        DeleteObject(bitmap);
+        const std::string pcx = PcxOf(3, 2, [](int x, int y) { return x == 2 && y == 1; });
+        EXPECT_BYTES(PrintLabel(), "\x02xBGhb\r\n\x02IBPhb\r" + pcx +
+                                       "\x02L\r\nD11\r\n1Y1100000060005hb\r\n^01\r\nQ0001\r\nE\r\n");
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 // ----------------------------------------------------------- device context

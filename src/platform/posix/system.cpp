@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/read_to_end.h"
@@ -139,16 +140,14 @@ void* LoadSharedLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
 
-bool DirectoryOfCode(const void* address, char* out, std::size_t room) {
+void* LoadSharedLibraryBeside(const void* address, const char* name) {
     Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return false;
+    if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
     const char* slash = std::strrchr(info.dli_fname, '/');
-    if (!slash) return false;
-    std::size_t n = static_cast<std::size_t>(slash - info.dli_fname) + 1;
-    if (n >= room) return false;
-    std::memcpy(out, info.dli_fname, n);
-    out[n] = '\0';
-    return true;
+    if (!slash) return nullptr;
+    std::string path(info.dli_fname, static_cast<std::size_t>(slash - info.dli_fname) + 1);
+    path += name;
+    return LoadSharedLibrary(path.c_str());
 }
 
 }  // namespace lqrx::platform

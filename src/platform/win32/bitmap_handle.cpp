@@ -14,6 +14,7 @@ namespace lqrx::platform {
 BitmapPixels::Result BitmapPixels::Read(KBitmapHandle handle) {
     if (!handle) return Result::Unreadable;
     HBITMAP bitmap = reinterpret_cast<HBITMAP>(handle);
+    if (GetObjectType(bitmap) != OBJ_BITMAP) return Result::Unreadable;
     BITMAP described{};
     if (GetObjectW(bitmap, sizeof described, &described) != static_cast<int>(sizeof described))
         return Result::Unreadable;

@@ -82,6 +82,32 @@ std::wstring FolderOf(const std::wstring& path, std::wstring& name) {
     return path.substr(0, cut + 1);
 }
 
+// The final path of an open file or folder ("\\?\C:\logs\commandlog.dat").
+std::wstring FinalPath(HANDLE h) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.assign(n, L'\0');
+    }
+}
+
+// True when the open `file` lies directly in the open `folder`, so that no
+// component of the path was swapped between opening the one and the other.
+bool InFolder(HANDLE file, HANDLE folder) {
+    const std::wstring file_path = FinalPath(file);
+    std::wstring folder_path = FinalPath(folder);
+    while (!folder_path.empty() && folder_path.back() == L'\\') folder_path.pop_back();
+    const std::size_t cut = file_path.find_last_of(L'\\');
+    return !folder_path.empty() && cut != std::wstring::npos && file_path.compare(0, cut, folder_path) == 0 &&
+           cut == folder_path.size();
+}
+
 }  // namespace
 
 uint64_t MonotonicNanoseconds() {
@@ -100,18 +126,20 @@ uint32_t TickCount() { return static_cast<uint32_t>(MonotonicNanoseconds() / 100
 void SleepMilliseconds(unsigned ms) { Sleep(ms); }
 
 int OpenCommandLog(const char* path) {
-    // The folder is held open while the file is opened in it (without
-    // sharing deletion, so that it cannot be renamed or replaced meanwhile),
-    // and neither may be a reparse point (a symbolic link or a junction).
-    // The file must be a disk file with no other name: a hard link would let
-    // the records land in somebody else's file.
+    // The folder is held open while the file is opened in it (for listing
+    // and without sharing deletion, so that it cannot be renamed or replaced
+    // meanwhile), and neither may be a reparse point (a symbolic link or a
+    // junction); the file opened must lie in that very folder. The file must
+    // be a disk file with no other name: a hard link would let the records
+    // land in somebody else's file.
     std::wstring wide;
     if (!win32::WidePath(path, wide)) return -1;
     std::wstring name;
     const std::wstring folder_path = FolderOf(wide, name);
     if (name.empty()) return -1;
-    Handle folder(CreateFileW(folder_path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle folder(CreateFileW(folder_path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.valid()) return -1;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(folder.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -123,7 +151,7 @@ int OpenCommandLog(const char* path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid() || !IsDiskFile(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        info.nNumberOfLinks != 1)
+        info.nNumberOfLinks != 1 || !InFolder(file.get(), folder.get()))
         return -1;
     // A kernel handle has 32 significant bits (HandleToLong), and a valid
     // one is never negative.
@@ -179,37 +207,48 @@ std::FILE* OpenRecordFile(const char* path) {
     return stream;
 }
 
-void* LoadSharedLibrary(const char* path) {
-    std::wstring wide;
-    if (!win32::WidePath(path, wide)) return nullptr;
-    // No dialog about a missing or broken library: the load just fails.
+namespace {
+
+// The full form of a path (the current directory's, for a relative one).
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return {};
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.assign(n, L'\0');
+    }
+}
+
+// Loads a library by name from the search path (a bare name) or as the file
+// a path names, without a dialog about a missing or broken library.
+HMODULE LoadWide(const std::wstring& path) {
     DWORD old_mode = 0;
     const BOOL set_mode = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
     HMODULE library = nullptr;
-    if (wide.find_first_of(L"\\/:") == std::wstring::npos) {
+    if (path.find_first_of(L"\\/:") == std::wstring::npos) {
         // A bare name: the program's folder and the system folders, never
         // the current directory or PATH.
-        library = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        library = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     } else {
         // A path: that file, with its own dependencies looked for beside it
         // (which needs the full path).
-        std::wstring full(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-            if (n == 0) {
-                full.clear();
-                break;
-            }
-            if (n < full.size()) {
-                full.resize(n);
-                break;
-            }
-            full.assign(n, L'\0');
-        }
+        const std::wstring full = FullPath(path);
         if (!full.empty()) library = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     if (set_mode) SetThreadErrorMode(old_mode, nullptr);
     return library;
+}
+
+}  // namespace
+
+void* LoadSharedLibrary(const char* path) {
+    std::wstring wide;
+    if (!win32::WidePath(path, wide)) return nullptr;
+    return LoadWide(wide);
 }
 
 void* FindSymbol(void* library, const char* name) {
@@ -220,32 +259,32 @@ void* FindSymbol(void* library, const char* name) {
     return address;
 }
 
-bool DirectoryOfCode(const void* address, char* out, std::size_t room) {
+void* LoadSharedLibraryBeside(const void* address, const char* name) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCWSTR>(address), &module))
-        return false;
+        return nullptr;
     // Long paths: the buffer grows until the name fits (32767 characters
-    // at most, the longest path Windows has).
+    // at most, the longest path Windows has). The folder stays in UTF-16,
+    // so that a folder whose name the ANSI code page cannot spell works too.
     std::wstring file(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(module, file.data(), static_cast<DWORD>(file.size()));
-        if (n == 0) return false;
+        if (n == 0) return nullptr;
         if (n < file.size()) {
             file.resize(n);
             break;
         }
-        if (file.size() >= 32768) return false;
+        if (file.size() >= 32768) return nullptr;
         file.resize(file.size() * 2);
     }
     const std::size_t cut = file.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return false;
-    // The folder goes back to the narrow calls in the ANSI code page: a
-    // name that has no form there is no folder that they could open.
-    std::string narrow;
-    if (!win32::ToNarrow(file.data(), cut + 1, CP_ACP, true, narrow) || narrow.size() >= room) return false;
-    std::memcpy(out, narrow.c_str(), narrow.size() + 1);
-    return true;
+    std::wstring wide_name;
+    if (cut == std::wstring::npos || !win32::WidePath(name, wide_name) ||
+        wide_name.find_first_of(L"\\/:") != std::wstring::npos)
+        return nullptr;
+    file.resize(cut + 1);
+    return LoadWide(file + wide_name);
 }
 
 }  // namespace lqrx::platform

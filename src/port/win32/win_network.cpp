@@ -18,7 +18,8 @@
 //   the close then shuts the sending side down gracefully and waits (at
 //   most the write constant, kCloseCheckMs when it is 0 or longer) for the
 //   printer to close its side; a printer that resets the connection instead
-//   did not take the whole job, and that is reported.
+//   did not take the whole job, and that is reported (Wine shows such a
+//   reset to the socket as a close).
 #include <ws2tcpip.h>
 
 #include <algorithm>
