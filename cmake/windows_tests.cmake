@@ -59,8 +59,10 @@ if(TARGET lqrxport)
   target_compile_definitions(lqrx_windows_tests PRIVATE LQRXPORT_PATH="$<TARGET_FILE:lqrxport>")
   add_dependencies(lqrx_windows_tests lqrxport)
 endif()
-# (Discovery runs the program under Wine too, which takes a moment.)
-gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 90)
+# (Discovery runs the program under Wine too, which takes a moment. On two
+# busy cores a network test of a new Wine prefix took 80 s once: the bound
+# only stops a test that never ends.)
+gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 240)
 # Wine takes a program's interface language and ANSI code page from the
 # locale it starts in: the platform tests once more in Traditional and in
 # Simplified Chinese (messages in 1028 and 2052, code pages 950 and 936).
