@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "fixture.h"
 #include "frame/job_state.h"
 #include "lqrx.h"
 #include "platform/allocation.h"
+#include "platform/port_library.h"
 #include "recording_port.h"
 
 namespace {
@@ -414,6 +417,61 @@ TEST_F(Jobs, APortLibraryWithoutHandlesServesOnlyTheDefaultJob) {
     // The default job's port stayed open and its own.
     EXPECT_EQ(recport::CallList().find("PortClose"), std::string::npos) << recport::CallList();
     EXPECT_BYTES(PrintLabel(), lqrxtest::kEmptyLabel);
+}
+
+// Through the default port library every job has a port of its own: each
+// file gets its job's labels, interleaved prints and closes do not mix them,
+// and the default job's port is the port library's plain one.
+TEST_F(Jobs, JobsHaveTheirOwnPortsInTheDefaultPortLibrary) {
+    const char* before = std::getenv("LQRX_PORT_LIBRARY");
+    struct Restore {
+        std::string path;
+        ~Restore() {
+            lqrxtest::SetEnv("LQRX_PORT_LIBRARY", path.c_str());
+            lqrx::port::testing::Forget();
+        }
+    } restore{before ? before : ""};
+    lqrxtest::SetEnv("LQRX_PORT_LIBRARY", LQRXPORT_PATH);
+    lqrx::port::testing::Forget();
+
+    const std::string paths[] = {dir + "/default.lqrx", dir + "/a.lqrx", dir + "/b.lqrx"};
+    LqrxJob* jobs[] = {nullptr, K_Job_New(), K_Job_New()};
+    ASSERT_TRUE(jobs[1] && jobs[2]);
+    ASSERT_EQ(K_CreatePrn(0, paths[0].c_str()), 0);
+    K_Job_Select(jobs[1]);
+    ASSERT_EQ(K_CreatePrn(0, paths[1].c_str()), 0);
+    K_Job_Select(jobs[2]);
+    ASSERT_EQ(K_CreatePrn(0, paths[2].c_str()), 0);
+
+    // Interleaved: one field and one label at a time on each job in turn.
+    const char* texts[] = {"default", "first", "second"};
+    for (int round = 0; round < 3; ++round)
+        for (int j = 0; j < 3; ++j) {
+            K_Job_Select(jobs[j]);
+            ASSERT_EQ(K_Prn_Text(10, 20 + round, 1, 2, 0, 1, 1, 'N', 0, texts[j]), 0);
+            ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+        }
+    K_Job_Select(nullptr);
+    K_ClosePrn();
+    K_Job_Free(jobs[1]);  // closes its file
+    K_Job_Select(jobs[2]);
+    K_ClosePrn();
+    K_Job_Free(jobs[2]);
+
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(texts[j]);
+        Sink sink;
+        LqrxJob* job = K_Job_New();
+        ASSERT_NE(job, nullptr);
+        K_Job_Select(job);
+        ASSERT_EQ(K_CreatePrnWriter(TakeBytes, &sink), 0);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_EQ(K_Prn_Text(10, 20 + round, 1, 2, 0, 1, 1, 'N', 0, texts[j]), 0);
+            ASSERT_EQ(K_Print_Out(1, 1, 1, 1), 0);
+        }
+        K_Job_Free(job);
+        EXPECT_BYTES(lqrxtest::ReadFile(paths[j]), sink.bytes);
+    }
 }
 
 }  // namespace
