@@ -6,7 +6,12 @@
  * this project; any shared library that exports the functions below under
  * these names can replace it (LQRX_PORT_LIBRARY names the one to load).
  *
- * One port is open at a time. Opening a port closes the one that was open.
+ * The plain functions (PortOpen, PortWrite, ...) act on the library's one
+ * built-in port, the default port: one port is open on it at a time, and
+ * opening a port closes the one that was open. The handle functions
+ * (PortNewHandle, PortOpenHandle, ...) act on a port of the caller's own, so
+ * that one process can drive several printers at once; see "Ports of their
+ * own" below.
  *
  * Selections of PortOpen in the default port library:
  *   0       a file, created or truncated at open, every write appended;
@@ -145,6 +150,62 @@ LQRX_PORT_API int LQRX_PORT_CALL PortUsbPath(int index, char* buffer, int size);
 LQRX_PORT_API int LQRX_PORT_CALL PortNetCount(void);
 LQRX_PORT_API void LQRX_PORT_CALL PortNetName(int index, char* buffer, int size);
 LQRX_PORT_API int LQRX_PORT_CALL PortNetList(int index, char* buffer, int size);
+
+/* ---- Ports of their own ---------------------------------------------------
+
+   A handle is a port with settings of its own (time-outs, dialogs, serial
+   settings) and at most one port open on it. Each handle function does what
+   the plain function of the same name (without "Handle") does, with the same
+   arguments, rules and results, but on the handle's port and settings alone:
+   nothing done to one handle changes another or the default port, and
+   nothing done through the plain functions changes a handle. Every selection
+   of PortOpen opens on a handle.
+
+   A handle is used by one thread at a time (the caller's rule); different
+   handles may be used at the same time on different threads, and a write
+   that waits for a slow or stalled printer holds back no other handle. The
+   device lists (PortUsbCount .. PortNetList) are shared by all handles and
+   may be called from several threads at once.
+
+   liblqrx uses the handle functions for the jobs it makes besides its
+   default job; a replacement port library that exports none of them still
+   serves the default job. A library exports all of them or none. */
+typedef struct LqrxPort LqrxPort;
+
+/* A new handle with the initial settings (error and process dialogs on, all
+   time-outs 0, serial 9600 8N1 without flow control) and no open port.
+   Null when there is no memory. */
+LQRX_PORT_API LqrxPort* LQRX_PORT_CALL PortNewHandle(void);
+
+/* Closes the handle's port and releases the handle; null does nothing. */
+LQRX_PORT_API void LQRX_PORT_CALL PortFreeHandle(LqrxPort* port);
+
+/* As PortOpen and PortOpenNumber, on the handle (LQRX_PORT_CANNOT_OPEN for
+   a null handle). */
+LQRX_PORT_API int LQRX_PORT_CALL PortOpenHandle(LqrxPort* port, int selection, const char* name, int r1, int r2,
+                                                int r3, int r4, int r5, int r6, int r7, int last);
+LQRX_PORT_API int LQRX_PORT_CALL PortOpenNumberHandle(LqrxPort* port, int number, int r1, int r2, int r3, int r4,
+                                                      int r5, int r6, int r7, int last);
+
+/* As PortClose, on the handle; the handle stays, with its settings. */
+LQRX_PORT_API void LQRX_PORT_CALL PortCloseHandle(LqrxPort* port);
+
+/* As PortWrite and PortRead, on the handle (0 for a null handle). */
+LQRX_PORT_API int LQRX_PORT_CALL PortWriteHandle(LqrxPort* port, unsigned short label_number, unsigned int length,
+                                                 const unsigned char* bytes, int write_mode);
+LQRX_PORT_API int LQRX_PORT_CALL PortReadHandle(LqrxPort* port, unsigned char* buffer, unsigned int room);
+
+/* As PortSetTimeouts and PortSetSerial, for the handle (PortSetSerialHandle:
+   LQRX_PORT_BAD_SETTING for a null handle). */
+LQRX_PORT_API void LQRX_PORT_CALL PortSetTimeoutsHandle(LqrxPort* port, int read_interval, int read_multiplier,
+                                                        int read_constant, int write_multiplier,
+                                                        int write_constant);
+LQRX_PORT_API int LQRX_PORT_CALL PortSetSerialHandle(LqrxPort* port, int baud_index, int byte_size, int parity,
+                                                     int stop_bits, int dsr, int cts, int xon_xoff);
+
+/* The handle's error report and progress display: 1 on, 0 off (as
+   PortErrorDialogOn/Off and PortProcessDialogOn/Off). */
+LQRX_PORT_API void LQRX_PORT_CALL PortSetDialogsHandle(LqrxPort* port, int error_dialog, int process_dialog);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "lqrx_port.h"
@@ -102,22 +104,30 @@ int CheckSerial(const SerialSettings& s) {
 
 namespace {
 
-// The last list `Scan` found; scanned on first use.
+// The last list `Scan` found; scanned on first use. Several threads may ask
+// at once: the scan runs outside the lock (a DNS-SD browse takes a while),
+// the lock only copies the list out or puts a new one in, so each caller
+// holds a list of its own that no other thread's scan changes.
 template <std::vector<Device> (*Scan)()>
-const std::vector<Device>& Cached(bool rescan) {
-    static std::vector<Device> list;
+DeviceList Cached(bool rescan) {
+    static std::mutex mutex;
+    static DeviceList list;
     static bool scanned = false;
-    if (rescan || !scanned) {
-        list = Scan();
-        scanned = true;
+    if (!rescan) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (scanned) return list;
     }
-    return list;
+    DeviceList found = Scan();
+    std::lock_guard<std::mutex> lock(mutex);
+    list = found;
+    scanned = true;
+    return found;
 }
 
 }  // namespace
 
-const std::vector<Device>& UsbPrinters(bool rescan) { return Cached<ScanUsbPrinters>(rescan); }
-const std::vector<Device>& NetPrinters(bool rescan) { return Cached<FindNetPrinters>(rescan); }
+DeviceList UsbPrinters(bool rescan) { return Cached<ScanUsbPrinters>(rescan); }
+DeviceList NetPrinters(bool rescan) { return Cached<FindNetPrinters>(rescan); }
 
 bool NetworkAddress(const char* name, const Settings& settings, std::string* address, int* error) {
     if (name[0] != '#') {
@@ -128,7 +138,7 @@ bool NetworkAddress(const char* name, const Settings& settings, std::string* add
     // for the 20 bytes of PortNetName.
     char* end = nullptr;
     long n = std::strtol(name + 1, &end, 10);
-    const std::vector<Device>& list = NetPrinters(false);
+    const DeviceList list = NetPrinters(false);
     if (!end || *end || n < 1 || static_cast<std::size_t>(n) > list.size()) {
         ReportLine(settings, std::string("network printer ") + name, "no such printer in the list", nullptr);
         *error = LQRX_PORT_NOT_AVAILABLE;
@@ -138,20 +148,20 @@ bool NetworkAddress(const char* name, const Settings& settings, std::string* add
     return true;
 }
 
-bool UsbListNumber(const char* name, const Settings& settings, const Device** device, int* error) {
+bool UsbListNumber(const char* name, const Settings& settings, std::optional<Device>* device, int* error) {
     long n = 0;
     for (const char* c = name; *c; ++c) {
         if (*c < '0' || *c > '9') return false;
         if (n <= 1000000) n = n * 10 + (*c - '0');  // beyond any list: stays beyond
     }
-    const std::vector<Device>& list = UsbPrinters(false);
+    const DeviceList list = UsbPrinters(false);
     if (n < 1 || static_cast<std::size_t>(n) > list.size()) {
         ReportLine(settings, std::string("USB printer ") + name, "no such printer in the USB list", nullptr);
         *error = LQRX_PORT_NOT_AVAILABLE;
-        *device = nullptr;
+        device->reset();
         return true;
     }
-    *device = &list[static_cast<std::size_t>(n - 1)];
+    *device = list[static_cast<std::size_t>(n - 1)];
     return true;
 }
 
@@ -161,7 +171,7 @@ std::unique_ptr<Port> OpenUsbPort(const char* name, const Settings& settings, in
         return nullptr;
     }
     // A device number (1 first) of the USB list, or a device path.
-    const Device* found = nullptr;
+    std::optional<Device> found;
     if (!UsbListNumber(name, settings, &found, error)) return OpenDevicePort(name, "USB printer", settings, error);
     if (!found) return nullptr;
     return OpenDevicePort(found->path.c_str(), ("USB printer " + found->name + ",").c_str(), settings, error);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,9 +178,9 @@ std::string SerialPortPath(int number);
 bool NetworkAddress(const char* name, const Settings& settings, std::string* address, int* error);
 
 // For selection 11: whether `name` is a device number of the USB list
-// (digits only) and, when it is, the printer it names (null when the list
+// (digits only) and, when it is, the printer it names (empty when the list
 // has no such printer; then the failure is reported and *error set).
-bool UsbListNumber(const char* name, const Settings& settings, const Device** device, int* error);
+bool UsbListNumber(const char* name, const Settings& settings, std::optional<Device>* device, int* error);
 
 // ---- device lists ---------------------------------------------------------
 
@@ -190,8 +191,10 @@ std::vector<Device> ScanUsbPrinters();
 // Linux DNS-SD).
 std::vector<Device> FindNetPrinters();
 
-// The last lists found; scanned on first use.
-const std::vector<Device>& UsbPrinters(bool rescan);
-const std::vector<Device>& NetPrinters(bool rescan);
+// The last lists found, scanned on first use (rescan: scanned now), each
+// caller given a copy of its own. Safe to call from several threads.
+using DeviceList = std::vector<Device>;
+DeviceList UsbPrinters(bool rescan);
+DeviceList NetPrinters(bool rescan);
 
 }  // namespace lqrxport
