@@ -39,7 +39,7 @@ target_include_directories(lqrx_test_support PUBLIC ${LQRX_TESTS_DIR}/support)
 set(LQRX_SHARED_TESTS
     test_barcode test_buffers test_devices test_line test_lines test_open_close test_pcx test_port_text
     test_read_to_end test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system
-    test_text test_forms test_printing test_chinese_font)
+    test_text test_forms test_printing test_chinese_font test_message_details test_jobs)
 set(LQRX_WINDOWS_TEST_SOURCES "")
 foreach(name IN LISTS LQRX_SHARED_TESTS)
   list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_TESTS_DIR}/${name}.cpp)
@@ -59,8 +59,10 @@ if(TARGET lqrxport)
   target_compile_definitions(lqrx_windows_tests PRIVATE LQRXPORT_PATH="$<TARGET_FILE:lqrxport>")
   add_dependencies(lqrx_windows_tests lqrxport)
 endif()
-# (Discovery runs the program under Wine too, which takes a moment.)
-gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 90)
+# (Discovery runs the program under Wine too, which takes a moment. On two
+# busy cores a network test of a new Wine prefix took 80 s once: the bound
+# only stops a test that never ends.)
+gtest_discover_tests(lqrx_windows_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 240)
 # Wine takes a program's interface language and ANSI code page from the
 # locale it starts in: the platform tests once more in Traditional and in
 # Simplified Chinese (messages in 1028 and 2052, code pages 950 and 936).

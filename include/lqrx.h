@@ -1,11 +1,13 @@
 /*
  * lqrx.h - liblqrx, a library that drives LQRX label printers.
  *
- * The library keeps one print job per process and takes no handles. An
- * application opens a port (K_CreatePrn, K_CreatePort), places objects on a
- * label, prints it (K_Print_Out) and closes the port (K_ClosePrn). Every call
- * returns an int status: 0 for success, otherwise a code of the call's own
- * block (the registry below).
+ * Every call acts on the calling thread's current job: the process's default
+ * job unless the thread selected a job of its own (K_Job_New, K_Job_Select;
+ * see "Jobs, threads and writers"). An application opens a port
+ * (K_CreatePrn, K_CreatePort) or its own writer (K_CreatePrnWriter), places
+ * objects on a label, prints it (K_Print_Out) and closes the port
+ * (K_ClosePrn). Every call returns an int status: 0 for success, otherwise a
+ * code of the call's own block (the registry below).
  *
  * Rules that hold for every export:
  *  - Strings are NUL-terminated; the library only reads them and keeps no
@@ -19,7 +21,9 @@
  *    bytes with its NUL, a label header of LQRX_LABEL_HEADER_SIZE bytes,
  *    LQRX_FIELD_BUFFER_SIZE bytes of field records per label) is refused with
  *    the call's argument error (message LQRX_MSG_ARGUMENT); nothing is appended.
- *  - Call the library from one thread at a time.
+ *  - A job is used by one thread at a time. Threads that each use a job of
+ *    their own run in parallel; a program that never selects a job calls the
+ *    library from one thread at a time.
  *
  * Tracing: while the command log file exists (LQRX_COMMANDLOG, default
  * /tmp/commandlog.dat, on Windows c:\commandlog.dat; the library never
@@ -93,6 +97,9 @@ enum LqrxStatus {
     LQRX_OPEN_NO_FIELD_BUFFER = 2042,  /* no memory for the field buffer */
     LQRX_OPEN_NO_PORT_LIBRARY = 2043,  /* the port library cannot be loaded */
     LQRX_OPEN_NO_LABEL_HEADER = 2045,  /* no memory for the label header */
+    LQRX_CREATEPRN_WRITER_ARGUMENT = 2046, /* K_CreatePrnWriter: a null writer */
+    LQRX_OPEN_NO_PORT_HANDLES = 2047,  /* a job other than the default one opens a port through a
+                                          port library without the handle functions */
 
     LQRX_DEL_GRAPHIC_ARGUMENT = 2061,
     LQRX_DRAW_BOX_ARGUMENT = 2081,
@@ -310,7 +317,13 @@ typedef void (*K_MessageSink)(int message_id, const char* caption, const char* t
    the calling thread's user-interface language: Chinese of Taiwan, Hong
    Kong or Macao give Traditional Chinese (1028), of China or Singapore
    Simplified Chinese (2052), any other English. A program that must never
-   wait (a service, a test) installs a sink. */
+   wait (a service, a test) installs a sink.
+   Threads: the sink is one for the process, whichever job a thread has
+   selected. It is called on the thread whose call reports, inside that
+   call, so a sink serving jobs on several threads is called from them at
+   once and must be safe for that. A sink installed while another thread
+   reports is seen whole: that message goes to the old sink with its user
+   pointer or to the new one with its own, never to a mix. */
 LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
 
 /* The extended sink: the same message as K_MessageSink plus detail, a UTF-8
@@ -349,6 +362,58 @@ LQRX_API const char* LQRX_CALL K_Get_DLL_Version(int nShowMessage);
 LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage);
 
 /* ------------------------------------------------------------------------
+ * Jobs, threads and writers
+ * ------------------------------------------------------------------------ */
+
+/* A job: its settings (dialogs, time-outs, logic mode, cut record, BMP save, the device lists'
+   counts), its buffers, counters and open port. Every K_ call acts on the calling thread's
+   current job. A thread that never selects a job uses the process's default job, whose
+   settings are the process-wide ones of a single-job program and which opens its ports through
+   the port library's plain functions (PortOpen, PortWrite, ...).
+   Rules:
+    - A job is used by one thread at a time; selecting one job on two threads at once is the
+      caller's fault. Different jobs run in parallel on different threads.
+    - A job freed while another thread has it selected is the caller's fault: that thread must
+      select another job first.
+    - Messages (K_Set_MessageSink) are delivered on the thread whose call reports them. */
+typedef struct LqrxJob LqrxJob;
+
+/* A new job of its own, with the library's initial settings (error and process dialogs on,
+   the initial time-outs, logic mode 0, no cut record) and no port open; it keeps its own
+   settings from then on, and none of them reaches another job. Its ports are opened through
+   the port library's handle functions (PortNewHandle, PortOpenHandle, ...), each job a port of
+   its own; a port library without them cannot open ports for it (LQRX_OPEN_NO_PORT_HANDLES).
+   Null when no memory is left. The job is not selected. */
+LQRX_API LqrxJob* LQRX_CALL K_Job_New(void);
+
+/* Closes the job's port (whatever was not sent is discarded) and releases the job. Null does
+   nothing. When the job is the calling thread's current one, the thread is on the default job
+   afterwards. */
+LQRX_API void LQRX_CALL K_Job_Free(LqrxJob* job);
+
+/* Makes job the calling thread's current job; null selects the process's default job. Returns
+   the job that was current before (null for the default job), so that a caller can restore it. */
+LQRX_API LqrxJob* LQRX_CALL K_Job_Select(LqrxJob* job);
+
+/* The caller's writer: receives the bytes a write of the job sends (label_number as the port
+   library's PortWrite gets it) and returns how many it took, from the start (0..length). user
+   is the pointer given to K_CreatePrnWriter. It is called on the caller's thread, inside the K_
+   call that prints (K_Print_Out, K_WriteData with IsImmediate); the bytes are valid only during
+   the call. A writer must not call the library on the same job. */
+typedef int (LQRX_CALL *K_Writer)(void* user, unsigned short label_number,
+                                  const unsigned char* bytes, unsigned int length);
+
+/* Opens the current job on the caller's writer instead of a port: every write of the job goes
+   to writer, under the same rules as a port: fewer bytes taken than given is a short write
+   (LQRX_SHORT_WRITE, the label kept for a later print); a result below 0 or above length counts
+   as nothing taken. K_ReadData on a writer job reads 0 bytes; K_ClosePrn closes it (the writer
+   is not called for that). The write mode is 0 as for a file. Result: 0;
+   LQRX_CREATEPRN_WRITER_ARGUMENT (message LQRX_MSG_ARGUMENT) for a null writer, which leaves no
+   job, also when one was open before; LQRX_OPEN_NO_FIELD_BUFFER or LQRX_OPEN_NO_LABEL_HEADER
+   when memory runs out. The port library is not needed. */
+LQRX_API int LQRX_CALL K_CreatePrnWriter(K_Writer writer, void* user);
+
+/* ------------------------------------------------------------------------
  * Opening and closing a job
  * ------------------------------------------------------------------------ */
 
@@ -357,9 +422,11 @@ LQRX_API int LQRX_CALL K_Get_DLL_VersionA(int nShowMessage);
    "host[:port]"). filename is passed to the port library as it is (it may be null where the
    selection needs no name). Result: 0; LQRX_CREATEPRN_SELECTION for another selection;
    LQRX_OPEN_NO_FIELD_BUFFER or LQRX_OPEN_NO_LABEL_HEADER when memory runs out;
-   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded; otherwise the port library's
-   non-zero open result (message LQRX_MSG_PORT_OPEN). A failed open leaves no job, also when one
-   was open before. */
+   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded; LQRX_OPEN_NO_PORT_HANDLES
+   (message LQRX_MSG_PORT_OPEN, nothing opened) for a job other than the default one when the
+   port library lacks the handle functions or has no memory for the job's port; otherwise the
+   port library's non-zero open result (message LQRX_MSG_PORT_OPEN). A failed open leaves no
+   job, also when one was open before. An open forgets a writer the job had. */
 LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename);
 
 /* Opens a job by port type: 0 file (filename), 1 serial port number nPort,
@@ -394,7 +461,8 @@ LQRX_API void LQRX_CALL K_Get_CommTimeout(int* first, int* second);
 /* Sets the host's serial port through the port library: baud index 0..15, byte size 0, 7 or 8,
    parity 0..2, stop bits 0..2, nDsr, nCts and nXonXoff 0 or 1. Result: the port library's result
    (0 success), LQRX_PRNCOMPORT_PC_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range,
-   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded. */
+   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded, LQRX_OPEN_NO_PORT_HANDLES as
+   for K_CreatePrn. On a job other than the default one it sets that job's port. */
 LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nParity,
                                            int nStopBits, int nDsr, int nCts, int nXonXoff);
 
@@ -423,7 +491,7 @@ LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, u
 /* Reads up to length bytes from the port into pbuf, waiting up to
    dwTimeoutms milliseconds for them (at least one read is made). Never
    writes past length. Result: the number of bytes read; 0 (message LQRX_MSG_ARGUMENT) for
-   a null pbuf. */
+   a null pbuf; 0 at once on a job opened on a writer. */
 LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms);
 
 /* Queues data to go out ahead of the next label: Type 0 the text Source, Type 1 the whole
@@ -486,7 +554,7 @@ LQRX_API int LQRX_CALL K_Draw_Line(char mode, int x, int y, int width, int heigh
    field buffer; LQRX_DRAW_BOX_MODE (message LQRX_MSG_ARGUMENT) for another mode. */
 LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height, int top, int side);
 
-/* The overlay logic of every label printed afterwards in the process (K_Print_Out,
+/* The overlay logic of every label the current job prints afterwards (K_Print_Out,
    K_Print_Form): 0 none, 1 logic 1, 2 logic 2. Needs no job. Result: 0; LQRX_SET_LOGIC_ARGUMENT
    (message LQRX_MSG_ARGUMENT, caption "K_Set_Locic()") for another value, which leaves the
    setting as it was. */
@@ -529,7 +597,7 @@ LQRX_API void LQRX_CALL K_Feed_Label(void);
    current label). Without a job or with a full field buffer: message LQRX_MSG_ARGUMENT. */
 LQRX_API void LQRX_CALL K_Set_Mirror(void);
 
-/* The cut record, cutting 1..9999, that every later label of the process
+/* The cut record, cutting 1..9999, that every later label of the current job
    carries behind its quantity record. Needs no job. Result: 0; LQRX_SET_CUTTING_ARGUMENT
    (message LQRX_MSG_ARGUMENT) for another value, which keeps the earlier record. */
 LQRX_API int LQRX_CALL K_Set_Cutting(int cutting);

@@ -1,5 +1,8 @@
 // Opening and closing a job, and the settings of how ports are opened.
+#include <cstdint>
+
 #include "frame/export.h"
+#include "frame/job_port.h"
 #include "platform/platform.h"
 #include "platform/port_library.h"
 
@@ -9,6 +12,7 @@ namespace {
 
 constexpr Export kCreatePrn{"K_CreatePrn()"};
 constexpr Export kCreatePort{"K_CreatePort()"};
+constexpr Export kCreatePrnWriter{"K_CreatePrnWriter()"};
 constexpr Export kClosePrn{"K_ClosePrn()"};
 constexpr Export kProcessDlg{"K_Set_ProcessDlg()"};
 constexpr Export kErrorDlg{"K_Set_ErrorDlg()"};
@@ -25,22 +29,6 @@ const port::Api* PortLibraryFor(const Export& ex) {
     return api;
 }
 
-// The fixed buffers of the new job, the seed of its header and the port's
-// time-outs. 0, 2042 or 2045.
-int AllocateBuffers(const Export& ex, const port::Api& api) {
-    JobState& job = Job();
-    if (!job.FieldBuffer.allocate(LQRX_FIELD_BUFFER_SIZE))
-        return ex.Refuse(LQRX_OPEN_NO_FIELD_BUFFER, LQRX_MSG_MEMORY, "no memory for the %d-byte field buffer",
-                         LQRX_FIELD_BUFFER_SIZE);
-    if (!job.LabelHeader.allocate(LQRX_LABEL_HEADER_SIZE))
-        return ex.Refuse(LQRX_OPEN_NO_LABEL_HEADER, LQRX_MSG_MEMORY, "no memory for the %d-byte label header",
-                         LQRX_LABEL_HEADER_SIZE);
-    ReseedLabelHeader();
-    const int* t = job.PortTimeouts;
-    api.SetTimeouts(t[0], t[1], t[2], t[3], t[4]);
-    return LQRX_OK;
-}
-
 // A failed open leaves no job: the buffers go with it, so that every command
 // that needs a job refuses with its argument error instead of queueing for
 // a port that is not open (K_Print_Out would report a short write).
@@ -49,13 +37,37 @@ int NoJob(int code) {
     return code;
 }
 
+// The fixed buffers of the new job and the seed of its header. 0, 2042 or
+// 2045.
+int AllocateBuffers(const Export& ex) {
+    JobState& job = Job();
+    if (!job.FieldBuffer.allocate(LQRX_FIELD_BUFFER_SIZE))
+        return ex.Refuse(LQRX_OPEN_NO_FIELD_BUFFER, LQRX_MSG_MEMORY, "no memory for the %d-byte field buffer",
+                         LQRX_FIELD_BUFFER_SIZE);
+    if (!job.LabelHeader.allocate(LQRX_LABEL_HEADER_SIZE))
+        return ex.Refuse(LQRX_OPEN_NO_LABEL_HEADER, LQRX_MSG_MEMORY, "no memory for the %d-byte label header",
+                         LQRX_LABEL_HEADER_SIZE);
+    ReseedLabelHeader();
+    return LQRX_OK;
+}
+
+// Everything an open through the port library needs before the port opens:
+// the library, the job's own port (a job other than the default one), the
+// buffers and the port's time-outs. 0, or the result of the open, which then
+// leaves no job.
+int PrepareOpen(const Export& ex, const port::Api*& api) {
+    api = PortLibraryFor(ex);
+    if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
+    if (int rc = job_port::Prepare(ex, *api)) return NoJob(rc);
+    if (int rc = AllocateBuffers(ex)) return rc;  // no job: a buffer is missing
+    job_port::SetTimeouts(*api, Job().PortTimeouts);
+    return LQRX_OK;
+}
+
 // The progress display follows the switch after every open, whatever the open
 // gave; a failed open is reported with message 115.
 int FinishOpen(const Export& ex, const port::Api& api, int opened, int selection, const char* filename) {
-    if (Job().ProcessDialogSwitch != 0)
-        api.ProcessDialogOn();
-    else
-        api.ProcessDialogOff();
+    job_port::ShowProcess(api);
     if (opened != 0)
         return NoJob(ex.Refuse(opened, LQRX_MSG_PORT_OPEN, "port selection %d (\"%s\") did not open: port result %d",
                                selection, filename ? filename : "", opened));
@@ -72,29 +84,27 @@ LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename) {
     Job().PortSelection = selection;
     if (selection < 0 || selection > 13 || (selection > 6 && selection < 10))
         return NoJob(kCreatePrn.Refuse(LQRX_CREATEPRN_SELECTION, "selection %d is not 0..6 or 10..13", selection));
-    const port::Api* api = PortLibraryFor(kCreatePrn);
-    if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
-    if (int rc = AllocateBuffers(kCreatePrn, *api)) return rc;  // no job: a buffer is missing
-    int opened = api->Open(selection, filename, 0, 0, 0, 0, 0, 0, 0, 1);
+    const port::Api* api = nullptr;
+    if (int rc = PrepareOpen(kCreatePrn, api)) return rc;
+    int opened = job_port::Open(*api, selection, filename);
     return FinishOpen(kCreatePrn, *api, opened, selection, filename);
 }
 
 LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filename) {
     kCreatePort.Trace().Int("nPortType", nPortType).Int("nPort", nPort).Text("filename", filename);
     JobReset();
-    const port::Api* api = PortLibraryFor(kCreatePort);
-    if (!api) return NoJob(LQRX_OPEN_NO_PORT_LIBRARY);
-    if (int rc = AllocateBuffers(kCreatePort, *api)) return rc;
+    const port::Api* api = nullptr;
+    if (int rc = PrepareOpen(kCreatePort, api)) return rc;
     int opened;
     static constexpr int kSelections[] = {0, 4, -1, 10, 11, 13, 12};  // -1: nPort
     switch (nPortType) {
-    case 0: opened = api->Open(0, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
-    case 1: opened = api->OpenNumber(nPort, 0, 0, 0, 0, 0, 0, 0, 1); break;
-    case 2: opened = api->Open(nPort, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
-    case 3: opened = api->Open(10, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
-    case 4: opened = api->Open(11, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
-    case 5: opened = api->Open(13, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
-    case 6: opened = api->Open(12, filename, 0, 0, 0, 0, 0, 0, 0, 1); break;
+    case 0: opened = job_port::Open(*api, 0, filename); break;
+    case 1: opened = job_port::OpenNumber(*api, nPort); break;
+    case 2: opened = job_port::Open(*api, nPort, filename); break;
+    case 3: opened = job_port::Open(*api, 10, filename); break;
+    case 4: opened = job_port::Open(*api, 11, filename); break;
+    case 5: opened = job_port::Open(*api, 13, filename); break;
+    case 6: opened = job_port::Open(*api, 12, filename); break;
     default: return LQRX_OK;  // an unknown type opens nothing and keeps the selection
     }
     // The selection kept decides the write mode: 4 (mode 0) for port type 2,
@@ -104,32 +114,38 @@ LQRX_API int LQRX_CALL K_CreatePort(int nPortType, int nPort, const char* filena
     return FinishOpen(kCreatePort, *api, opened, selection, nPortType == 1 ? "" : filename);
 }
 
+LQRX_API int LQRX_CALL K_CreatePrnWriter(K_Writer writer, void* user) {
+    kCreatePrnWriter.Trace()
+        .Address("writer", reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(writer)))
+        .Address("user", user);
+    JobReset();
+    Job().PortSelection = 0;
+    if (!writer) return NoJob(kCreatePrnWriter.RefuseNull(LQRX_CREATEPRN_WRITER_ARGUMENT, "writer"));
+    job_port::UseWriter(writer, user);
+    if (int rc = AllocateBuffers(kCreatePrnWriter)) {
+        job_port::Close();
+        return rc;
+    }
+    return LQRX_OK;
+}
+
 LQRX_API void LQRX_CALL K_ClosePrn(void) {
     kClosePrn.Trace();
-    if (const port::Api* api = port::IfLoaded()) api->Close();
+    job_port::Close();
     ReleaseJob();
 }
 
 LQRX_API int LQRX_CALL K_Set_ProcessDlg(int nShow) {
     kProcessDlg.Trace().Int("nShow", nShow);
-    if (const port::Api* api = port::Get()) {
-        if (nShow != 0)
-            api->ProcessDialogOn();
-        else
-            api->ProcessDialogOff();
-    }
     Job().ProcessDialogSwitch = nShow;
+    if (const port::Api* api = port::Get()) job_port::ShowProcess(*api);
     return LQRX_OK;
 }
 
 LQRX_API int LQRX_CALL K_Set_ErrorDlg(int nShow) {
     kErrorDlg.Trace().Int("nShow", nShow);
-    if (const port::Api* api = port::Get()) {
-        if (nShow != 0)
-            api->ErrorDialogOn();
-        else
-            api->ErrorDialogOff();
-    }
+    Job().PortErrorDialogSwitch = nShow;
+    if (const port::Api* api = port::Get()) job_port::ShowErrors(*api);
     return LQRX_OK;
 }
 
@@ -166,7 +182,8 @@ LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nPa
         return rc;
     const port::Api* api = port::Get();
     if (!api) return LQRX_OPEN_NO_PORT_LIBRARY;
-    return api->SetSerial(nBaudRate, nByteSize, nParity, nStopBits, nDsr, nCts, nXonXoff);
+    if (int rc = job_port::Prepare(kPrncomportPC, *api)) return rc;
+    return job_port::SetSerial(*api, nBaudRate, nByteSize, nParity, nStopBits, nDsr, nCts, nXonXoff);
 }
 
 }  // extern "C"

@@ -8,14 +8,22 @@
 
 namespace lqrx {
 
-char LineBuffer[LQRX_LINE_BUFFER_SIZE];
-uint64_t LineBufferLease = 0;
+thread_local char LineBuffer[LQRX_LINE_BUFFER_SIZE];
+thread_local uint64_t LineBufferLease = 0;
 
 namespace {
-JobState g_job;
+JobState g_default_job;
+thread_local JobState* t_current_job = &g_default_job;
 }  // namespace
 
-JobState& Job() { return g_job; }
+JobState& Job() { return *t_current_job; }
+JobState& DefaultJob() { return g_default_job; }
+
+JobState& SelectJob(JobState* job) {
+    JobState& before = *t_current_job;
+    t_current_job = job ? job : &g_default_job;
+    return before;
+}
 
 void GrowBuffer::release() {
     Deallocate(block);
@@ -116,43 +124,46 @@ bool AppendFixed(FixedBuffer& buf, const char* text, uint32_t count) {
 }
 }  // namespace
 
-int AppendToJob(const void* bytes, uint32_t count) { return Append(g_job.JobBuffer, bytes, count); }
+int AppendToJob(const void* bytes, uint32_t count) { return Append(Job().JobBuffer, bytes, count); }
 int AppendToScratch(const void* bytes, uint32_t count) {
-    return Append(g_job.ScratchBuffer, bytes, count);
+    return Append(Job().ScratchBuffer, bytes, count);
 }
 
-bool AppendToFields(const char* text, uint32_t count) { return AppendFixed(g_job.FieldBuffer, text, count); }
-bool AppendToHeader(const char* text, uint32_t count) { return AppendFixed(g_job.LabelHeader, text, count); }
+bool AppendToFields(const char* text, uint32_t count) { return AppendFixed(Job().FieldBuffer, text, count); }
+bool AppendToHeader(const char* text, uint32_t count) { return AppendFixed(Job().LabelHeader, text, count); }
 bool AppendToFields(uint32_t count) { return AppendToFields(LineBuffer, count); }
 bool AppendToHeader(uint32_t count) { return AppendToHeader(LineBuffer, count); }
 
 void ReseedLabelHeader() {
-    std::memcpy(g_job.LabelHeader.block, kLabelStart, 4);
-    g_job.LabelHeader.length = 4;
+    FixedBuffer& header = Job().LabelHeader;
+    std::memcpy(header.block, kLabelStart, 4);
+    header.length = 4;
 }
 
 void CloseChineseFonts() {
-    for (auto& file : g_job.ChineseFonts) {
+    for (auto& file : Job().ChineseFonts) {
         if (file) std::fclose(file);
         file = nullptr;
     }
 }
 
 void ReleasePrinterDC() {
-    if (g_job.PrinterDC && !g_job.PrinterDCSupplied && g_job.PrinterDCRelease)
-        g_job.PrinterDCRelease(g_job.PrinterDC);
-    g_job.PrinterDC = nullptr;
-    g_job.PrinterDCRelease = nullptr;
+    JobState& j = Job();
+    if (j.PrinterDC && !j.PrinterDCSupplied && j.PrinterDCRelease) j.PrinterDCRelease(j.PrinterDC);
+    j.PrinterDC = nullptr;
+    j.PrinterDCRelease = nullptr;
 }
 
 void JobReset() {
-    JobState& j = g_job;
+    JobState& j = Job();
     // A job opened over another one gives back what the earlier job held:
     // the font files and a device context the library created.
     ReleasePrinterDC();
     CloseChineseFonts();
     j.PrinterDCSupplied = 0;
     j.BmpSaveSwitch = 0;
+    j.Writer = nullptr;  // an open on a port forgets the writer
+    j.WriterUser = nullptr;
     j.LabelCounter = 0;
     j.Kept.release();
     j.JobBuffer.release();
@@ -161,7 +172,7 @@ void JobReset() {
 }
 
 void ReleaseJob() {
-    JobState& j = g_job;
+    JobState& j = Job();
     j.Kept.release();
     j.JobBuffer.release();
     j.ScratchBuffer.release();
@@ -173,8 +184,9 @@ void ReleaseJob() {
 
 namespace testing {
 void ResetJobState() {
+    SelectJob(nullptr);
     ReleaseJob();
-    g_job = JobState{};
+    g_default_job = JobState{};
     FailAllocations(0);
 }
 }  // namespace testing

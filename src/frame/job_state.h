@@ -1,5 +1,8 @@
-// The one job of the process: process-wide settings, job fields and the five
-// buffers, with the operations that append to them.
+// A job: its settings, job fields and the five buffers, with the operations
+// that append to the calling thread's current job. The process has one
+// default job, which every thread uses until it selects another one
+// (K_Job_Select); its settings are the process-wide ones of a program that
+// never selects a job.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +11,8 @@
 
 #include "lqrx.h"
 #include "platform/allocation.h"
+
+struct LqrxPort;
 
 namespace lqrx {
 
@@ -67,9 +72,11 @@ struct KeptLabels {
 };
 
 struct JobState {
-    // Process-wide settings: set once when the library is loaded.
-    int ErrorDialogSwitch = 1;
+    // Settings: the initial ones when the library is loaded (the default
+    // job) or the job is made (K_Job_New), then kept until changed.
+    int ErrorDialogSwitch = 1;  // the library's messages (K_Set_DebugDialog)
     int ProcessDialogSwitch = 1;
+    int PortErrorDialogSwitch = 1;  // the port library's error reports (K_Set_ErrorDlg)
     int LibraryVersion = LQRX_VERSION_NUMBER;
     int PortTimeouts[5] = {0, 0, 0, 1000, 30000};
     int LogicMode = 0;
@@ -99,19 +106,35 @@ struct JobState {
     GrowBuffer ScratchBuffer;
     KeptLabels Kept;
 
+    // Where the job's port is, besides the port library's default port: the
+    // caller's writer (K_CreatePrnWriter) while one is open, and the port of
+    // the job's own, made by the port library on the first open of a job
+    // other than the default one.
+    K_Writer Writer = nullptr;
+    void* WriterUser = nullptr;
+    ::LqrxPort* Port = nullptr;
+
     // 1 for parallel ports (selections 1 to 3), 0 for all others.
     int WriteMode() const { return PortSelection >= 1 && PortSelection <= 3 ? 1 : 0; }
     // A job is open while its fixed buffers exist.
     bool HasJob() const { return LabelHeader.block != nullptr && FieldBuffer.block != nullptr; }
 };
 
+// The calling thread's current job: the default job until the thread
+// selects another one. A thread-local read, no lock.
 JobState& Job();
+// The process's default job.
+JobState& DefaultJob();
+// Makes `job` (null: the default job) the calling thread's current job and
+// returns the one current before.
+JobState& SelectJob(JobState* job);
 
-// The record being composed: NUL-terminated text of at most 2047 bytes. It
-// belongs to one Line at a time (frame/line.h): LineBufferLease is the lease
-// of the Line that composes in it, and each new Line takes the next one.
-extern char LineBuffer[LQRX_LINE_BUFFER_SIZE];
-extern uint64_t LineBufferLease;
+// The record being composed: NUL-terminated text of at most 2047 bytes, one
+// per thread. It belongs to one Line at a time (frame/line.h):
+// LineBufferLease is the lease of the Line that composes in it, and each new
+// Line takes the next one.
+extern thread_local char LineBuffer[LQRX_LINE_BUFFER_SIZE];
+extern thread_local uint64_t LineBufferLease;
 
 // Makes room for `addition` more bytes behind buf.length. Returns 0, or 3070
 // (after message 102 under "On_WriteToBuffer()") when no memory is left; then
@@ -145,8 +168,12 @@ void CloseChineseFonts();
 void ReleasePrinterDC();
 
 namespace testing {
-// Puts every field of the job state back to its load-time value.
+// Puts every field of the default job back to its load-time value and makes
+// it the calling thread's current job.
 void ResetJobState();
 }  // namespace testing
 
 }  // namespace lqrx
+
+// A job the application made with K_Job_New.
+struct LqrxJob : lqrx::JobState {};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/export.h"
+#include "frame/job_port.h"
 #include "frame/whole_file.h"
 #include "platform/platform.h"
 #include "platform/port_library.h"
@@ -40,8 +41,7 @@ uint32_t ComposeTrailer(char* out, int copies, int amount) {
 }
 
 int LabelWrite(uint16_t label, const unsigned char* bytes, uint32_t length) {
-    const port::Api* api = port::Get();
-    return api ? api->Write(label, length, bytes, Job().WriteMode()) : 0;
+    return job_port::Write(label, bytes, length);
 }
 
 // A print that only repeats the last one that did not go through: nothing
@@ -173,11 +173,11 @@ LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsi
     const uint32_t start = platform::TickCount();
     unsigned int count = 0;
     if (length == 0) return 0;
-    const port::Api* api = port::Get();
-    if (!api) return 0;
+    if (job_port::OnWriter()) return 0;
+    if (!port::Get()) return 0;
     auto* bytes = static_cast<unsigned char*>(pbuf);
     for (;;) {
-        int got = api->Read(bytes + count, length - count);
+        int got = job_port::Read(bytes + count, length - count);
         // Never trust a count that passes the room it was given.
         if (got > 0) count += static_cast<unsigned>(got) < length - count ? static_cast<unsigned>(got) : length - count;
         if (count == length) break;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace lqrx::platform {
@@ -40,11 +41,15 @@ bool InputFile::Open(const char* path) {
     if (!win32::WidePath(path, wide)) return false;
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
     LARGE_INTEGER size{};
     const long value = HandleToLong(h);
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0 || value < 0) {
         CloseHandle(h);
+        win32::SetErrnoNotAFile();
         return false;
     }
     fd_ = static_cast<int>(value);

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/read_to_end.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace lqrx::platform {
@@ -182,9 +183,17 @@ ReadResult ReadWholeFile(const char* path, std::size_t limit, void* (*allocate)(
     std::wstring wide;
     if (!win32::WidePath(path, wide)) return ReadResult::CannotOpen;
     Handle file(OpenForReading(wide));
-    if (!file.valid()) return IsDirectory(wide) ? ReadResult::NotRegularFile : ReadResult::CannotOpen;
+    if (!file.valid()) {
+        win32::SetErrnoFromLastError();
+        if (!IsDirectory(wide)) return ReadResult::CannotOpen;
+        win32::SetErrnoNotAFile();
+        return ReadResult::NotRegularFile;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!IsDiskFile(file.get(), &info)) return ReadResult::NotRegularFile;
+    if (!IsDiskFile(file.get(), &info)) {
+        win32::SetErrnoNotAFile();
+        return ReadResult::NotRegularFile;
+    }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) return ReadResult::CannotOpen;
     if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > limit) return ReadResult::TooLarge;
@@ -197,8 +206,15 @@ std::FILE* OpenRecordFile(const char* path) {
     if (!win32::WidePath(path, wide)) return nullptr;
     // The handle is not inherited: CreateFileW without security attributes.
     Handle file(OpenForReading(wide));
+    if (!file.valid()) {
+        win32::SetErrnoFromLastError();
+        return nullptr;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid() || !IsDiskFile(file.get(), &info)) return nullptr;
+    if (!IsDiskFile(file.get(), &info)) {
+        win32::SetErrnoNotAFile();
+        return nullptr;
+    }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
     if (fd < 0) return nullptr;
     file.release();  // the descriptor owns it now
