@@ -317,7 +317,13 @@ typedef void (*K_MessageSink)(int message_id, const char* caption, const char* t
    the calling thread's user-interface language: Chinese of Taiwan, Hong
    Kong or Macao give Traditional Chinese (1028), of China or Singapore
    Simplified Chinese (2052), any other English. A program that must never
-   wait (a service, a test) installs a sink. */
+   wait (a service, a test) installs a sink.
+   Threads: the sink is one for the process, whichever job a thread has
+   selected. It is called on the thread whose call reports, inside that
+   call, so a sink serving jobs on several threads is called from them at
+   once and must be safe for that. A sink installed while another thread
+   reports is seen whole: that message goes to the old sink with its user
+   pointer or to the new one with its own, never to a mix. */
 LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user);
 
 /* The extended sink: the same message as K_MessageSink plus detail, a UTF-8

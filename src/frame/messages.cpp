@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "frame/job_state.h"
@@ -47,19 +48,41 @@ constexpr MessageRow kMessages[] = {
     {LQRX_MSG_DC, "The DC object is created failed.", "DC 物件建立失敗。", "DC 对象建立失败。"},
 };
 
-K_MessageSink g_sink = nullptr;
-K_MessageSinkEx g_sink_ex = nullptr;
-void* g_sink_user = nullptr;
-const char* g_export = nullptr;
+// The installed sink, one for the process. It is read whole under the lock
+// and called outside it, so that a sink installed on one thread while
+// another reports is seen with its own user pointer, never with the other
+// sink's, and a sink may install another.
+struct Sink {
+    K_MessageSink plain = nullptr;
+    K_MessageSinkEx extended = nullptr;
+    void* user = nullptr;
+};
+std::mutex g_sink_lock;
+Sink g_sink;
+
+void InstallSink(const Sink& sink) {
+    const std::lock_guard<std::mutex> hold(g_sink_lock);
+    g_sink = sink;
+}
+
+Sink InstalledSink() {
+    const std::lock_guard<std::mutex> hold(g_sink_lock);
+    return g_sink;
+}
+
+// The export the calling thread called last: each thread's calls act on its
+// own job, so a detail names the calling thread's export.
+thread_local const char* t_export = nullptr;
 
 void Deliver(int id, const char* caption, const char* text, Icon icon, const char* detail) {
     if (detail && !*detail) detail = nullptr;
-    if (g_sink_ex) {
-        g_sink_ex(id, caption, text, detail, static_cast<int>(icon), g_sink_user);
+    const Sink sink = InstalledSink();
+    if (sink.extended) {
+        sink.extended(id, caption, text, detail, static_cast<int>(icon), sink.user);
         return;
     }
-    if (g_sink) {
-        g_sink(id, caption, text, static_cast<int>(icon), g_sink_user);
+    if (sink.plain) {
+        sink.plain(id, caption, text, static_cast<int>(icon), sink.user);
         return;
     }
     platform::ShowMessage(caption, text, detail, static_cast<int>(icon));
@@ -98,8 +121,9 @@ void ComposeDetail(char* out, const char* caption, const char* format, va_list a
     std::size_t used = 0;
     out[0] = '\0';
     // A caption that does not name an export is an internal routine's.
-    if (g_export && std::strncmp(caption, "K_", 2) != 0) {
-        const int n = std::snprintf(out, kSize, "%s: ", g_export);
+    const char* exported = t_export;
+    if (exported && std::strncmp(caption, "K_", 2) != 0) {
+        const int n = std::snprintf(out, kSize, "%s: ", exported);
         used = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), kSize - 1);
     }
     const int n = std::vsnprintf(out + used, kSize - used, format, args);
@@ -136,23 +160,36 @@ void ReportWhy(int id, const char* caption, Icon icon, const char* format, ...) 
     ReportAlways(id, caption, icon, detail);
 }
 
-void NoteExport(const char* name) { g_export = name; }
+void NoteExport(const char* name) { t_export = name; }
 
-const char* SystemReason(int error) { return std::strerror(error); }
-const char* OpenReason(int error) { return error ? std::strerror(error) : "not a regular file"; }
+namespace {
+// strerror_r comes in two forms: the GNU one returns the text, the POSIX one
+// fills the buffer and returns 0.
+[[maybe_unused]] const char* ReasonText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* ReasonText(int rc, const char* buffer) { return rc == 0 ? buffer : "unknown error"; }
+}  // namespace
+
+// The text is the calling thread's (strerror may share one buffer among
+// threads for a number it does not know); it lasts until the thread's next call.
+const char* SystemReason(int error) {
+#if defined(_WIN32)
+    return std::strerror(error);  // the C runtime keeps the text per thread
+#else
+    thread_local char reason[128];
+    reason[0] = '\0';
+    return ReasonText(strerror_r(error, reason, sizeof reason), reason);
+#endif
+}
+const char* OpenReason(int error) { return error ? SystemReason(error) : "not a regular file"; }
 
 void ShowText(int id, const char* caption, const char* text, Icon icon) { Deliver(id, caption, text, icon, nullptr); }
 
 }  // namespace lqrx
 
 extern "C" LQRX_API void LQRX_CALL K_Set_MessageSink(K_MessageSink sink, void* user) {
-    lqrx::g_sink_ex = nullptr;
-    lqrx::g_sink = sink;
-    lqrx::g_sink_user = sink ? user : nullptr;
+    lqrx::InstallSink({sink, nullptr, sink ? user : nullptr});
 }
 
 extern "C" LQRX_API void LQRX_CALL K_Set_MessageSinkEx(K_MessageSinkEx sink, void* user) {
-    lqrx::g_sink = nullptr;
-    lqrx::g_sink_ex = sink;
-    lqrx::g_sink_user = sink ? user : nullptr;
+    lqrx::InstallSink({nullptr, sink, sink ? user : nullptr});
 }

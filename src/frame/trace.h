@@ -6,6 +6,10 @@
 //     TraceRecord("K_Print_Out()").Int("width", width).Int("height", height);
 //
 // While the command log does not exist the record costs one clock read.
+//
+// Each record is composed in its own buffer and handed to the log in one
+// append, so that the records of jobs on different threads never interleave
+// within a record.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +39,7 @@ public:
 private:
     void Key(const char* key);
     int fd_;
-    std::string* text_;
+    std::string text_;
 };
 
 // The command log's path: LQRX_COMMANDLOG or the host's default

@@ -1,23 +1,27 @@
 #include "platform/allocation.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace lqrx {
 
 namespace {
-int g_fail_allocations = 0;
-int g_allocations_before_failing = 0;
+// Armed by the tests; jobs on other threads may allocate meanwhile, so each
+// count is taken down by one allocation at a time and never below zero.
+std::atomic<int> g_fail_allocations{0};
+std::atomic<int> g_allocations_before_failing{0};
+
+// Takes one from `count` when it is above zero; false when it was not.
+bool TakeOne(std::atomic<int>& count) {
+    int now = count.load(std::memory_order_relaxed);
+    while (now > 0)
+        if (count.compare_exchange_weak(now, now - 1, std::memory_order_relaxed)) return true;
+    return false;
+}
 
 bool FailThisAllocation() {
-    if (g_allocations_before_failing > 0) {
-        --g_allocations_before_failing;
-        return false;
-    }
-    if (g_fail_allocations > 0) {
-        --g_fail_allocations;
-        return true;
-    }
-    return false;
+    if (TakeOne(g_allocations_before_failing)) return false;
+    return TakeOne(g_fail_allocations);
 }
 }  // namespace
 
@@ -35,8 +39,12 @@ void Deallocate(void* block) { std::free(block); }
 
 namespace testing {
 void FailAllocations(int count, int after) {
-    g_fail_allocations = count;
-    g_allocations_before_failing = after;
+    // The failures are armed only once the allocations before them are
+    // counted, so that an allocation on another thread between the two
+    // stores cannot fail early.
+    g_fail_allocations.store(0, std::memory_order_relaxed);
+    g_allocations_before_failing.store(after, std::memory_order_relaxed);
+    g_fail_allocations.store(count, std::memory_order_relaxed);
 }
 }  // namespace testing
 

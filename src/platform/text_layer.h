@@ -20,7 +20,11 @@
 // stays in the face of its base. Colours are 0x00RRGGBB, as in
 // raster::Colour.
 //
-// Not thread-safe: like the rest of the library, one thread at a time.
+// Threads: each thread has its own faces, caches and work buffers (FreeType's
+// library and faces, like GDI's device contexts, are not to be shared), so
+// jobs on different threads measure and draw at the same time without a
+// lock; fontconfig is asked under one. A Font belongs to the thread that
+// opened it, and a thread's fonts are released when it ends.
 #pragma once
 
 #include <cstddef>
@@ -136,12 +140,13 @@ void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out);
 // byte of UTF-8 or of a double-byte code page is no character).
 char16_t SingleByteToUtf16(unsigned char code);
 
-// Closes every cached face (and FreeType).
+// Closes every face the calling thread has cached (and its FreeType or its
+// measuring DC); other threads keep theirs.
 void ReleaseFonts();
 
 namespace testing {
-// Matches asked of fontconfig so far (face look-ups and fallback lists; on
-// Windows, the fonts created with CreateFontIndirectW).
+// Matches asked of fontconfig so far by all threads (face look-ups and
+// fallback lists; on Windows, the fonts created with CreateFontIndirectW).
 long FontconfigLookups();
 }  // namespace testing
 

@@ -27,28 +27,29 @@ struct LineSpan {
     bool ends_in_crlf;
 };
 
-// The text as UTF-16, split at CR LF. Kept between calls so that the hot
-// path does not allocate.
-std::u16string g_text;
-std::vector<LineSpan> g_lines;
+// The text as UTF-16, split at CR LF. Kept between the calls of a thread so
+// that the hot path does not allocate; each thread has its own, for the
+// jobs that compose on other threads meanwhile.
+thread_local std::u16string t_text;
+thread_local std::vector<LineSpan> t_lines;
 
 void SplitLines(const std::u16string& text) {
-    g_lines.clear();
+    t_lines.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == u'\r' && text[i + 1] == u'\n') {
-            g_lines.push_back({start, i - start, true});
+            t_lines.push_back({start, i - start, true});
             start = i + 2;
             ++i;
         }
     }
-    g_lines.push_back({start, text.size() - start, false});
+    t_lines.push_back({start, text.size() - start, false});
 }
 
 // A line as it is measured: an empty one as "1".
 text::Extent MeasureLine(text::Font& font, const LineSpan& line) {
     if (line.length == 0) return text::MeasureText(font, kOne, 1);
-    return text::MeasureText(font, g_text.data() + line.start, line.length);
+    return text::MeasureText(font, t_text.data() + line.start, line.length);
 }
 
 uint32_t ColourOf(uint32_t colorref) {
@@ -117,22 +118,22 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     if (wide) {
         std::size_t n = 0;
         while (wide[n]) ++n;
-        g_text.assign(wide, n);
+        t_text.assign(wide, n);
     } else {
-        text::NarrowToUtf16(narrow, narrow ? std::strlen(narrow) : 0, g_text);
+        text::NarrowToUtf16(narrow, narrow ? std::strlen(narrow) : 0, t_text);
     }
-    if (g_text.size() > kMaxTextUnits) return TooLarge("the text is longer than can be drawn at once");
-    SplitLines(g_text);
+    if (t_text.size() > kMaxTextUnits) return TooLarge("the text is longer than can be drawn at once");
+    SplitLines(t_text);
 
     // Measure: one line by itself; several line by line, the widest and the
     // sum of the heights.
     long long w = 0, h = 0;
-    if (g_lines.size() == 1) {
-        const text::Extent e = text::MeasureText(*font, g_text.data(), g_text.size());
+    if (t_lines.size() == 1) {
+        const text::Extent e = text::MeasureText(*font, t_text.data(), t_text.size());
         w = e.width;
         h = e.height;
     } else {
-        for (const LineSpan& line : g_lines) {
+        for (const LineSpan& line : t_lines) {
             const text::Extent e = MeasureLine(*font, line);
             if (e.width > w) w = e.width;
             h += e.height;
@@ -153,9 +154,9 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     const uint32_t* paint = opaque ? &background : nullptr;
 
     int x = geo.x, y = geo.y;
-    for (const LineSpan& line : g_lines) {
+    for (const LineSpan& line : t_lines) {
         if (line.length > 0)
-            text::DrawText(*font, canvas, x, y, geo.escapement, g_text.data() + line.start, line.length, colour,
+            text::DrawText(*font, canvas, x, y, geo.escapement, t_text.data() + line.start, line.length, colour,
                            paint);
         if (!line.ends_in_crlf) break;
         const int step = MeasureLine(*font, line).height;

@@ -23,9 +23,10 @@ constexpr Export kPrnTextUniB{"K_Prn_Text_TrueType_UniB()"};
 
 constexpr std::size_t kFaceNameField = 32;
 
-// The converted Unicode text and its trace bytes, kept between calls.
-std::u16string g_converted;
-std::string g_translated;
+// The converted Unicode text and its trace bytes, kept between the calls of
+// a thread (jobs on other threads convert at the same time).
+thread_local std::u16string t_converted;
+thread_local std::string t_translated;
 
 }  // namespace
 
@@ -132,14 +133,14 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
         } else {
             std::size_t raw = 0;
             refusal = ChooseUnicodeEncoding(data, format, &encoding);
-            if (!refusal) refusal = ConvertUnicode(data, encoding, g_converted, &raw);
+            if (!refusal) refusal = ConvertUnicode(data, encoding, t_converted, &raw);
             if (!refusal && trace.active()) {
                 const char* key = encoding == UnicodeEncoding::Utf16Le   ? "UTF-16 data"
                                   : encoding == UnicodeEncoding::Utf16Be ? "UTF-16 BE data"
                                                                          : "UTF-8 data";
-                Utf16LeBytes(g_converted, g_translated);
+                Utf16LeBytes(t_converted, t_translated);
                 trace.Bytes(key, data, raw)
-                    .Bytes("Translated UTF-16 data", g_translated.data(), g_translated.size())
+                    .Bytes("Translated UTF-16 data", t_translated.data(), t_translated.size())
                     .Int("mem_mode", mem_mode);
             }
         }
@@ -149,7 +150,7 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
         return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal, "data is not valid UTF-8 (format %d)", format);
     if (refusal) return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal, "format %d: the data has none of the encodings it allows", format);
     return On_Text_TrueType(x, y, FSize, 0, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut, 1, id_name,
-                            nullptr, g_converted.c_str(), mem_mode, 0, 0, 0);
+                            nullptr, t_converted.c_str(), mem_mode, 0, 0, 0);
 }
 
 extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_UniB(int x, int y, int FSize, const char* FType, int Fspin,

@@ -15,10 +15,21 @@ namespace lqrx::text {
 
 namespace {
 
+// The converter of the code page last seen, one for each thread: an iconv
+// descriptor keeps its shift state and may not be used by two threads at
+// once, and each thread may have a locale of its own.
 struct Converter {
     std::string codeset;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
-} g_converter;
+
+    Converter() = default;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+};
+thread_local Converter t_converter;
 
 bool IsUtf8Name(const char* name) {
     return !name || !*name || std::strcmp(name, "ANSI_X3.4-1968") == 0 || std::strcmp(name, "ASCII") == 0 ||
@@ -26,11 +37,12 @@ bool IsUtf8Name(const char* name) {
 }
 
 iconv_t ConverterFor(const char* codeset) {
-    if (g_converter.cd != reinterpret_cast<iconv_t>(-1) && g_converter.codeset == codeset) return g_converter.cd;
-    if (g_converter.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(g_converter.cd);
-    g_converter.codeset = codeset;
-    g_converter.cd = iconv_open("UTF-16LE", codeset);
-    return g_converter.cd;
+    Converter& converter = t_converter;
+    if (converter.cd != reinterpret_cast<iconv_t>(-1) && converter.codeset == codeset) return converter.cd;
+    if (converter.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(converter.cd);
+    converter.codeset = codeset;
+    converter.cd = iconv_open("UTF-16LE", codeset);
+    return converter.cd;
 }
 
 // UTF-8 as UTF-16; a byte that starts no valid sequence becomes U+FFFD.

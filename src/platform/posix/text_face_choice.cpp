@@ -2,7 +2,9 @@
 // faces for characters it lacks.
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/posix/text_fonts.h"
@@ -12,7 +14,12 @@ namespace lqrx::text {
 
 namespace {
 
-long g_fontconfig_lookups = 0;
+std::atomic<long> g_fontconfig_lookups{0};
+
+// fontconfig's configuration is the process's; its look-ups are made one at
+// a time. What they return (the patterns and font sets of a thread's cache)
+// is read by that thread alone.
+std::mutex g_fontconfig_lock;
 
 std::string PatternString(FcPattern* p, const char* object) {
     FcChar8* value = nullptr;
@@ -37,14 +44,25 @@ std::string CacheNumber(long long value) {
     return out;
 }
 
+FaceChoice::~FaceChoice() {
+    if (!fallbacks && !pattern) return;
+    const std::lock_guard<std::mutex> hold(g_fontconfig_lock);
+    if (fallbacks) FcFontSetDestroy(fallbacks);
+    if (pattern) FcPatternDestroy(pattern);
+}
+
 bool EnsureLibraries() {
-    if (!g_libraries.ft && FT_Init_FreeType(&g_libraries.ft) != 0) {
-        g_libraries.ft = nullptr;
+    Library& libraries = Libraries();
+    if (!libraries.ft && FT_Init_FreeType(&libraries.ft) != 0) {
+        libraries.ft = nullptr;
         return false;
     }
-    if (!g_libraries.fc_ready) g_libraries.fc_ready = FcInit() == FcTrue;
-    if (!g_libraries.buffer) g_libraries.buffer = hb_buffer_create();
-    return g_libraries.fc_ready;
+    if (!libraries.fc_ready) {
+        const std::lock_guard<std::mutex> hold(g_fontconfig_lock);
+        libraries.fc_ready = FcInit() == FcTrue;
+    }
+    if (!libraries.buffer) libraries.buffer = hb_buffer_create();
+    return libraries.fc_ready;
 }
 
 FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
@@ -52,10 +70,13 @@ FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
     key += '\x1f';
     key += CacheNumber(weight);
     key += italic ? "\x1fi" : "\x1fr";
-    auto found = g_libraries.choices.find(key);
-    if (found != g_libraries.choices.end()) return found->second.get();
+    Library& libraries = Libraries();
+    auto found = libraries.choices.find(key);
+    if (found != libraries.choices.end()) return found->second.get();
 
-    ++g_fontconfig_lookups;
+    g_fontconfig_lookups.fetch_add(1, std::memory_order_relaxed);
+    auto choice = std::make_unique<FaceChoice>();
+    const std::lock_guard<std::mutex> hold(g_fontconfig_lock);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
     FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
@@ -66,7 +87,6 @@ FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
 
-    auto choice = std::make_unique<FaceChoice>();
     choice->pattern = pattern;
     if (match) {
         choice->file = PatternString(match, FC_FILE);
@@ -91,7 +111,7 @@ FaceChoice* ChooseFace(const char* name, int weight, bool italic) {
         FcPatternDestroy(match);
     }
     FaceChoice* raw = choice.get();
-    g_libraries.choices.emplace(std::move(key), std::move(choice));
+    libraries.choices.emplace(std::move(key), std::move(choice));
     return raw;
 }
 
@@ -103,8 +123,9 @@ Font* FallbackFont(Font& font, char32_t code) {
     FaceChoice* request = font.choice_;
     if (request && request->pattern) {
         if (!request->fallbacks) {
-            ++g_fontconfig_lookups;
+            g_fontconfig_lookups.fetch_add(1, std::memory_order_relaxed);
             FcResult result = FcResultNoMatch;
+            const std::lock_guard<std::mutex> hold(g_fontconfig_lock);
             request->fallbacks = FcFontSort(nullptr, request->pattern, FcTrue, nullptr, &result);
         }
         FcFontSet* set = request->fallbacks;
@@ -120,7 +141,7 @@ Font* FallbackFont(Font& font, char32_t code) {
             // A pseudo request for the fallback face, kept with the others.
             std::string key = "\x1e" + file + '\x1f' + CacheNumber(index) + (request->embolden ? "b" : "-") +
                               (request->oblique ? "i" : "-");
-            auto& slot = g_libraries.choices[key];
+            auto& slot = Libraries().choices[key];
             if (!slot) {
                 slot = std::make_unique<FaceChoice>();
                 slot->file = file;
@@ -139,7 +160,7 @@ Font* FallbackFont(Font& font, char32_t code) {
 }
 
 namespace testing {
-long FontconfigLookups() { return g_fontconfig_lookups; }
+long FontconfigLookups() { return g_fontconfig_lookups.load(std::memory_order_relaxed); }
 }  // namespace testing
 
 }  // namespace lqrx::text

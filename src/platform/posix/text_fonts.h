@@ -39,15 +39,12 @@ struct FaceChoice {
     FcFontSet* fallbacks = nullptr;  // fontconfig's sorted list, fetched when first needed
     FcPattern* pattern = nullptr;    // the request, for the fallback list
 
-    // The cache is a static object: what it still holds when the process
-    // ends goes back to fontconfig with it.
+    // The cache belongs to a thread: what it still holds when the thread
+    // ends goes back to fontconfig with it (platform/text_face_choice.cpp).
     FaceChoice() = default;
     FaceChoice(const FaceChoice&) = delete;
     FaceChoice& operator=(const FaceChoice&) = delete;
-    ~FaceChoice() {
-        if (fallbacks) FcFontSetDestroy(fallbacks);
-        if (pattern) FcPatternDestroy(pattern);
-    }
+    ~FaceChoice();
 };
 
 // A face at one size, with its metrics and the glyphs drawn so far
@@ -78,7 +75,10 @@ public:
     const Glyph* RenderGlyph(uint32_t gid, Glyph& scratch);
 };
 
-// The libraries and caches of the layer, one for the process.
+// The libraries and caches of the layer, one for each thread: FreeType's
+// library and faces are not safe to use from two threads at once, so jobs on
+// different threads each open their own. A thread's caches are released
+// when it ends.
 struct Library {
     FT_Library ft = nullptr;
     bool fc_ready = false;
@@ -87,8 +87,16 @@ struct Library {
     // Sized fonts: by request, size and attributes.
     std::unordered_map<std::string, std::unique_ptr<Font>> fonts;
     hb_buffer_t* buffer = nullptr;
+
+    Library() = default;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    ~Library() { Release(); }
+    // Closes every face and FreeType; they open again when next needed.
+    void Release();
 };
-extern Library g_libraries;
+// The calling thread's libraries.
+Library& Libraries();
 
 // Decimal text of a number for the cache keys (std::to_string would make
 // the library export a symbol of the standard library's).

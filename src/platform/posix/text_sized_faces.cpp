@@ -18,9 +18,9 @@
 
 namespace lqrx::text {
 
-Library g_libraries;
-
 namespace {
+
+thread_local Library t_libraries;
 
 // Glyph bitmaps larger than this are drawn but not kept.
 constexpr std::size_t kMaxCachedGlyphBytes = 256 * 256;
@@ -49,7 +49,7 @@ unsigned char PitchAndFamily(FT_Face face, const TT_OS2* os2) {
 std::unique_ptr<Font> LoadFont(const FaceChoice& choice, double x_ppem, double y_ppem, int cell_height,
                                int average_width) {
     FT_Face face = nullptr;
-    if (choice.file.empty() || FT_New_Face(g_libraries.ft, choice.file.c_str(), choice.index, &face) != 0) return nullptr;
+    if (choice.file.empty() || FT_New_Face(Libraries().ft, choice.file.c_str(), choice.index, &face) != 0) return nullptr;
     auto font = std::make_unique<Font>();
     font->face_ = face;
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return nullptr;
@@ -132,20 +132,23 @@ std::string FontKey(const FaceChoice& choice, long long x26, long long y26, int 
 
 }  // namespace
 
+Library& Libraries() { return t_libraries; }
+
 // `lines`: bit 0 underline, bit 1 strike-out.
 Font* CachedFont(FaceChoice& choice, double x_ppem, double y_ppem, int cell, int avg, int lines) {
     const long long x26 = std::llround(x_ppem * 64);
     const long long y26 = std::llround(y_ppem * 64);
     std::string key = FontKey(choice, x26, y26, cell, avg, lines);
-    auto found = g_libraries.fonts.find(key);
-    if (found != g_libraries.fonts.end()) return found->second.get();
+    Library& libraries = Libraries();
+    auto found = libraries.fonts.find(key);
+    if (found != libraries.fonts.end()) return found->second.get();
     std::unique_ptr<Font> font = LoadFont(choice, x_ppem, y_ppem, cell, avg);
     if (!font) return nullptr;
     font->choice_ = &choice;
     font->underline_ = (lines & 1) != 0;
     font->strike_out_ = (lines & 2) != 0;
     Font* raw = font.get();
-    g_libraries.fonts.emplace(std::move(key), std::move(font));
+    libraries.fonts.emplace(std::move(key), std::move(font));
     return raw;
 }
 
@@ -186,8 +189,9 @@ Font* OpenFont(const FontSpec& request) {
         request.width < -kMaxFontPixels)
         return nullptr;
     if (!EnsureLibraries()) return nullptr;
-    if (g_libraries.fonts.size() >= kMaxFonts) {
-        g_libraries.fonts.clear();  // fallback pointers inside fonts go with them
+    Library& libraries = Libraries();
+    if (libraries.fonts.size() >= kMaxFonts) {
+        libraries.fonts.clear();  // fallback pointers inside fonts go with them
     }
     const char* name = request.face && *request.face ? request.face : kDefaultFace;
     int weight = request.weight == 0 ? 400 : std::clamp(request.weight, 1, 1000);
@@ -201,14 +205,14 @@ Font* OpenFont(const FontSpec& request) {
         // The design metrics of the face, read once per choice through a
         // font of any size already open for it, or a probe.
         Font* any = nullptr;
-        for (auto& [key, font] : g_libraries.fonts)
+        for (auto& [key, font] : libraries.fonts)
             if (font->choice_ == choice) {
                 any = font.get();
                 break;
             }
         FT_Face face = any ? any->face_ : nullptr;
         if (!face) {
-            if (FT_New_Face(g_libraries.ft, choice->file.c_str(), choice->index, &probe) != 0) return nullptr;
+            if (FT_New_Face(libraries.ft, choice->file.c_str(), choice->index, &probe) != 0) return nullptr;
             face = probe;
         }
         units_em = face->units_per_EM ? face->units_per_EM : 2048;
@@ -246,13 +250,16 @@ Font* OpenFont(const FontSpec& request) {
 
 const FontMetrics& Metrics(const Font& font) { return font.metrics_; }
 
-void ReleaseFonts() {
-    g_libraries.fonts.clear();
-    g_libraries.choices.clear();
-    if (g_libraries.buffer) hb_buffer_destroy(g_libraries.buffer);
-    g_libraries.buffer = nullptr;
-    if (g_libraries.ft) FT_Done_FreeType(g_libraries.ft);
-    g_libraries.ft = nullptr;
+void Library::Release() {
+    fonts.clear();
+    choices.clear();
+    if (buffer) hb_buffer_destroy(buffer);
+    buffer = nullptr;
+    if (ft) FT_Done_FreeType(ft);
+    ft = nullptr;
 }
+
+// The calling thread's faces; other threads keep theirs.
+void ReleaseFonts() { Libraries().Release(); }
 
 }  // namespace lqrx::text

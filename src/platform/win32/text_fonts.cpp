@@ -6,6 +6,7 @@
 // per dot, and the plain GDI glyphs are what a Windows user knows of these
 // fonts at label sizes.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <string>
@@ -26,12 +27,27 @@ constexpr std::size_t kMaxFonts = 48;
 // The family names GDI takes (LF_FACESIZE with its terminating zero).
 constexpr std::size_t kMaxFaceUnits = LF_FACESIZE - 1;
 
+// The fonts and the measuring DC of a thread. GDI's fonts belong to the
+// process, but a DC is to be used by one thread at a time, and a font
+// selected into one DC is not selected into another; so each thread that
+// composes (a job of its own) measures in a DC of its own with fonts of
+// its own, and releases them when it ends.
 struct Library {
     HDC dc = nullptr;
     std::unordered_map<std::u16string, std::unique_ptr<Font>> fonts;
-    long lookups = 0;  // fonts asked of GDI
+
+    Library() = default;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    ~Library() { Release(); }
+    void Release() {
+        fonts.clear();
+        if (dc) DeleteDC(dc);
+        dc = nullptr;
+    }
 };
-Library g_library;
+thread_local Library t_library;
+std::atomic<long> g_lookups{0};  // fonts asked of GDI, by all threads
 
 
 void AppendNumber(std::u16string& key, int value) {
@@ -91,8 +107,9 @@ Font::~Font() {
 }
 
 HDC MeasuringDC() {
-    if (!g_library.dc) g_library.dc = CreateCompatibleDC(nullptr);
-    return g_library.dc;
+    Library& library = t_library;
+    if (!library.dc) library.dc = CreateCompatibleDC(nullptr);
+    return library.dc;
 }
 
 std::size_t PieceLength(const char16_t* text, std::size_t count) {
@@ -144,17 +161,18 @@ Font* OpenFont(const FontSpec& request) {
     AppendNumber(key, logfont.lfWidth);
     AppendNumber(key, weight);
     AppendNumber(key, (request.italic ? 1 : 0) | (request.underline ? 2 : 0) | (request.strike_out ? 4 : 0));
-    auto found = g_library.fonts.find(key);
-    if (found != g_library.fonts.end()) return found->second.get();
-    if (g_library.fonts.size() >= kMaxFonts) g_library.fonts.clear();
+    Library& library = t_library;
+    auto found = library.fonts.find(key);
+    if (found != library.fonts.end()) return found->second.get();
+    if (library.fonts.size() >= kMaxFonts) library.fonts.clear();
 
     auto font = std::make_unique<Font>();
     font->logfont = logfont;
-    ++g_library.lookups;
+    g_lookups.fetch_add(1, std::memory_order_relaxed);
     font->face = CreateFontIndirectW(&logfont);
     if (!font->face || !ReadMetrics(*font, weight)) return nullptr;
     Font* raw = font.get();
-    g_library.fonts.emplace(std::move(key), std::move(font));
+    library.fonts.emplace(std::move(key), std::move(font));
     return raw;
 }
 
@@ -197,14 +215,10 @@ bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc) {
     return InkAbcWidths(font, units, n, abc);
 }
 
-void ReleaseFonts() {
-    g_library.fonts.clear();
-    if (g_library.dc) DeleteDC(g_library.dc);
-    g_library.dc = nullptr;
-}
+void ReleaseFonts() { t_library.Release(); }
 
 namespace testing {
-long FontconfigLookups() { return g_library.lookups; }
+long FontconfigLookups() { return g_lookups.load(std::memory_order_relaxed); }
 }  // namespace testing
 
 }  // namespace lqrx::text
