@@ -10,6 +10,7 @@
 // device. Copies are the label quantity; the graphic goes out once. Raw LQRX
 // (application/vnd.lqrx) goes to the device untouched.
 #include <pappl/pappl.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lqrx.h"
 #include "one_bit.h"
@@ -223,6 +225,64 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     return ok;
 }
 
+// PNG pictures are read here rather than by PAPPL, whose reader keeps
+// spinning on a broken file: a picture libpng cannot read whole aborts its
+// job. The picture is placed as PAPPL places it: at its own size, centred on
+// the label when smaller, scaled down (nearest neighbour) to fit when larger.
+bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job))) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
+        return false;
+    }
+    image.format = PNG_FORMAT_GRAY;
+    if (image.width == 0 || image.height == 0 || std::size_t(image.width) * image.height > kMaxPagePixels) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
+        png_image_free(&image);
+        return false;
+    }
+    std::vector<unsigned char> grey(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr) != 0;
+    if (!read) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
+        png_image_free(&image);
+        return false;
+    }
+    const unsigned pw = image.width, ph = image.height;
+    png_image_free(&image);
+
+    pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+    if (options == nullptr) return false;
+    options->header.cupsBitsPerPixel = 8;
+    const unsigned lw = options->header.cupsWidth, lh = options->header.cupsHeight;
+    bool ok = StartJob(job, options, device) && StartPage(job, options, device, 0);
+    if (ok) {
+        // The scale as a fraction num / den of the picture, no larger than 1.
+        unsigned long long num = 1, den = 1;
+        if (pw > lw || ph > lh) {
+            if ((unsigned long long)lw * ph <= (unsigned long long)lh * pw) num = lw, den = pw;
+            else num = lh, den = ph;
+        }
+        const unsigned sw = unsigned(pw * num / den), sh = unsigned(ph * num / den);
+        const unsigned left = (lw - sw) / 2, top = (lh - sh) / 2;
+        std::vector<unsigned char> line(lw);
+        for (unsigned y = 0; ok && y < lh; ++y) {
+            std::fill(line.begin(), line.end(), 255);
+            if (y >= top && y < top + sh) {
+                const unsigned sy = unsigned((y - top) * den / num);
+                for (unsigned x = 0; x < sw; ++x)
+                    line[left + x] = grey[std::size_t(sy) * pw + unsigned(x * den / num)];
+            }
+            ok = WriteLine(job, options, device, y, line.data());
+        }
+        ok = ok && EndPage(job, options, device, 0);
+    }
+    if (papplJobGetData(job) != nullptr) ok = EndJob(job, options, device) && ok;
+    papplJobDeletePrintOptions(options);
+    return ok;
+}
+
 const DriverInfo* FindDriver(const char* name) {
     for (const auto& d : kDriverInfo)
         if (name != nullptr && std::strcmp(d.name, name) == 0) return &d;
@@ -332,6 +392,7 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
         papplSystemDelete(system);
         return nullptr;
     }
+    papplSystemAddMIMEFilter(system, "image/png", kFormat, PrintPng, nullptr);
     papplSystemSetPrinterDrivers(system, kNumDrivers, g_drivers, nullptr, nullptr, DriverCallback, nullptr);
     g_state_file = dir + "/state";
     papplSystemLoadState(system, g_state_file.c_str());

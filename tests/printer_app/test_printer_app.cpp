@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,16 +171,7 @@ protected:
             }
         }
         ASSERT_TRUE(ready_) << Log();
-        ASSERT_EQ(Ipp("system", "create-printer.test",
-                      "{\n OPERATION Create-Printer\n GROUP operation-attributes-tag\n"
-                      " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                      " ATTR uri system-uri $uri\n ATTR name requesting-user-name test\n"
-                      " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver lqrx_203dpi_dt\n"
-                      " ATTR uri smi55357-device-uri socket://127.0.0.1:" +
-                          std::to_string(render_port_) +
-                          "\n GROUP printer-attributes-tag\n ATTR name printer-name lab\n STATUS successful-ok\n}\n"),
-                  0)
-            << Log();
+        ASSERT_EQ(AddPrinter("lab", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
     }
     void TearDown() override {
         if (server_) {
@@ -191,6 +184,17 @@ protected:
         if (!dir_.empty() && !HasFailure()) std::filesystem::remove_all(dir_, ignored);
     }
 
+    // A printer of the driver for 203 dpi, direct thermal, on the device.
+    int AddPrinter(const std::string& name, const std::string& device) {
+        return Ipp("system", "create-printer.test",
+                   "{\n OPERATION Create-Printer\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri system-uri $uri\n ATTR name requesting-user-name test\n"
+                   " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver lqrx_203dpi_dt\n"
+                   " ATTR uri smi55357-device-uri " +
+                       device + "\n GROUP printer-attributes-tag\n ATTR name printer-name " + name +
+                       "\n STATUS successful-ok\n}\n");
+    }
     std::string Log() const { return ReadAll(dir_ + "/server.log"); }
 
     // ipptool's exit status for the test file text against the resource
@@ -205,16 +209,20 @@ protected:
         Tool ipptool(args, dir_ + "/ipptool-errors", IPPTOOL_PATH);
         return ipptool.Wait();
     }
-    int PrintPng(const std::string& png, int copies, const std::string& content = "auto") {
-        return Ipp("print/lab", "print-job.test",
+    int Print(const std::string& file, const std::string& format, int copies, const std::string& content = "auto",
+              const std::string& printer = "lab") {
+        return Ipp("print/" + printer, "print-job.test",
                    "{\n OPERATION Print-Job\n GROUP operation-attributes-tag\n"
                    " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
                    " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
-                   " ATTR mimeMediaType document-format image/png\n GROUP job-attributes-tag\n"
+                   " ATTR mimeMediaType document-format " + format + "\n GROUP job-attributes-tag\n"
                    " ATTR integer copies " +
                        std::to_string(copies) + "\n ATTR keyword print-content-optimize " + content +
                        "\n FILE $filename\n STATUS successful-ok\n}\n",
-                   {"-f", png});
+                   {"-f", file});
+    }
+    int PrintPng(const std::string& png, int copies, const std::string& content = "auto") {
+        return Print(png, "image/png", copies, content);
     }
     // The next label lqrx-render draws: its picture's path ("" when none comes
     // within its time) and the copy line of its summary.
@@ -281,6 +289,117 @@ TEST_F(PrinterApp, CopiesAreTheLabelQuantityOfOneGraphic) {
     // Nothing more: a fourth label would be a copy sent again.
     ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
     EXPECT_EQ(NextLabel().second, "label: copy 1 of 1");
+}
+
+// Grey bands: line art reduces them to black or white, a photograph to an
+// ordered dither whose share of black in every 4 x 4 cell is the band's
+// darkness within one pixel of the sixteen.
+TEST_F(PrinterApp, PhotographsAreDitheredLineArtIsThresholded) {
+    const unsigned char levels[] = {32, 96, 160, 224};
+    Gray picture{kWidth, kHeight, std::vector<unsigned char>(std::size_t(kWidth) * kHeight)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) picture.pixels[std::size_t(y) * kWidth + x] = levels[x * 4 / kWidth];
+    ASSERT_TRUE(WritePng(dir_ + "/bands.png", picture));
+    struct Case {
+        const char* content;
+        bool dithered;
+    };
+    for (const Case& c : {Case{"text", false}, Case{"photo", true}}) {
+        SCOPED_TRACE(c.content);
+        ASSERT_EQ(PrintPng(dir_ + "/bands.png", 1, c.content), 0);
+        const auto [path, copy] = NextLabel();
+        ASSERT_NE(path, "") << Log();
+        Gray label;
+        ASSERT_TRUE(ReadPng(path, label));
+        ASSERT_GE(label.width, kWidth);
+        int bad = 0;
+        for (int cy = 0; cy + 4 <= kHeight; cy += 4)
+            for (int cx = 0; cx + 4 <= kWidth; cx += 4) {
+                const int band = cx * 4 / kWidth;
+                if ((cx + 3) * 4 / kWidth != band) continue;  // a cell across two bands
+                int black = 0;
+                for (int y = cy; y < cy + 4; ++y)
+                    for (int x = cx; x < cx + 4; ++x) black += label.at(x, y) < 128;
+                const double want = c.dithered ? 16.0 * (255 - levels[band]) / 255 : (levels[band] < 128 ? 16 : 0);
+                if (std::abs(black - want) > 1.0 && bad++ < 3)
+                    ADD_FAILURE() << "cell at (" << cx << "," << cy << "): " << black << " of 16 black, " << want
+                                  << " wanted";
+            }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+// A loopback sink as a printer's device: every connection's bytes, in order.
+class Sink {
+public:
+    Sink() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+    }
+    ~Sink() { close(fd_); }
+    int port() const { return port_; }
+    // What one connection sends up to its end, within ten seconds.
+    std::string Receive() {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return "(no connection)";
+        const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string bytes;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (c >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd q{c, POLLIN, 0};
+            if (left.count() <= 0 || poll(&q, 1, int(left.count())) <= 0) break;
+            char buf[4096];
+            const ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0) break;
+            bytes.append(buf, std::size_t(n));
+        }
+        if (c >= 0) close(c);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1, port_ = 0;
+};
+
+TEST_F(PrinterApp, RawLqrxGoesToThePrinterUntouched) {
+    Sink sink;
+    ASSERT_GT(sink.port(), 0);
+    ASSERT_EQ(AddPrinter("sink", "socket://127.0.0.1:" + std::to_string(sink.port())), 0) << Log();
+    std::string raw = "\x02L\r\nD11\r\n121100000100010raw text\r\nE\r\n";
+    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
+    WriteText(dir_ + "/label.lqrx", raw);
+    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "sink"), 0);
+    EXPECT_EQ(sink.Receive(), raw);
+}
+
+// A broken picture aborts its job and nothing reaches the printer; the
+// next job prints.
+TEST_F(PrinterApp, ABrokenPngIsAbortedAndTheServerGoesOn) {
+    WriteText(dir_ + "/broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(200, '\xEE'));
+    PrintPng(dir_ + "/broken.png", 1);
+    EXPECT_EQ(Ipp("print/lab", "job-state.test",
+                  "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                  " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                  " ATTR uri printer-uri $uri\n ATTR integer job-id 1\n ATTR name requesting-user-name test\n"
+                  " STATUS successful-ok\n DELAY 0.1\n"
+                  " EXPECT job-state OF-TYPE enum WITH-VALUE 8 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n}\n"),
+              0)
+        << Log();
+    const Gray picture = TestPicture();
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    const auto [path, copy] = NextLabel();
+    ASSERT_EQ(path, dir_ + "/labels/label-0001.png") << Log();
+    Gray label;
+    ASSERT_TRUE(ReadPng(path, label));
+    EXPECT_EQ(Differences(label, picture), "");
 }
 
 }  // namespace
