@@ -29,7 +29,6 @@ namespace {
 
 using lqrxtest::Tool;
 
-constexpr int kDpi = 203;
 constexpr int kWidth = 406, kHeight = 203;  // the 2 x 1 inch label at 203 dpi
 
 struct Gray {
@@ -175,8 +174,9 @@ protected:
     }
     void TearDown() override {
         if (server_) {
+            // It stops at SIGTERM, with no report (of a sanitizer, say).
             server_->Signal(SIGTERM);
-            server_->Wait();
+            EXPECT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
         }
         server_.reset();
         render_.reset();
