@@ -39,7 +39,7 @@ target_include_directories(lqrx_test_support PUBLIC ${LQRX_TESTS_DIR}/support)
 set(LQRX_SHARED_TESTS
     test_barcode test_buffers test_devices test_line test_lines test_open_close test_pcx test_port_text
     test_read_to_end test_registry test_settings test_symbols test_symbols_qr_datamatrix_rss test_system
-    test_text test_forms test_printing test_chinese_font test_message_details)
+    test_text test_forms test_printing test_chinese_font test_message_details test_jobs)
 set(LQRX_WINDOWS_TEST_SOURCES "")
 foreach(name IN LISTS LQRX_SHARED_TESTS)
   list(APPEND LQRX_WINDOWS_TEST_SOURCES ${LQRX_TESTS_DIR}/${name}.cpp)

@@ -422,9 +422,11 @@ LQRX_API int LQRX_CALL K_CreatePrnWriter(K_Writer writer, void* user);
    "host[:port]"). filename is passed to the port library as it is (it may be null where the
    selection needs no name). Result: 0; LQRX_CREATEPRN_SELECTION for another selection;
    LQRX_OPEN_NO_FIELD_BUFFER or LQRX_OPEN_NO_LABEL_HEADER when memory runs out;
-   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded; otherwise the port library's
-   non-zero open result (message LQRX_MSG_PORT_OPEN). A failed open leaves no job, also when one
-   was open before. */
+   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded; LQRX_OPEN_NO_PORT_HANDLES
+   (message LQRX_MSG_PORT_OPEN, nothing opened) for a job other than the default one when the
+   port library lacks the handle functions or has no memory for the job's port; otherwise the
+   port library's non-zero open result (message LQRX_MSG_PORT_OPEN). A failed open leaves no
+   job, also when one was open before. An open forgets a writer the job had. */
 LQRX_API int LQRX_CALL K_CreatePrn(int selection, const char* filename);
 
 /* Opens a job by port type: 0 file (filename), 1 serial port number nPort,
@@ -459,7 +461,8 @@ LQRX_API void LQRX_CALL K_Get_CommTimeout(int* first, int* second);
 /* Sets the host's serial port through the port library: baud index 0..15, byte size 0, 7 or 8,
    parity 0..2, stop bits 0..2, nDsr, nCts and nXonXoff 0 or 1. Result: the port library's result
    (0 success), LQRX_PRNCOMPORT_PC_ARGUMENT (message LQRX_MSG_ARGUMENT) for a value out of range,
-   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded. */
+   LQRX_OPEN_NO_PORT_LIBRARY when the port library cannot be loaded, LQRX_OPEN_NO_PORT_HANDLES as
+   for K_CreatePrn. On a job other than the default one it sets that job's port. */
 LQRX_API int LQRX_CALL K_Set_Prncomport_PC(int nBaudRate, int nByteSize, int nParity,
                                            int nStopBits, int nDsr, int nCts, int nXonXoff);
 
@@ -488,7 +491,7 @@ LQRX_API int LQRX_CALL K_WriteData(int IsImmediate, const unsigned char* pbuf, u
 /* Reads up to length bytes from the port into pbuf, waiting up to
    dwTimeoutms milliseconds for them (at least one read is made). Never
    writes past length. Result: the number of bytes read; 0 (message LQRX_MSG_ARGUMENT) for
-   a null pbuf. */
+   a null pbuf; 0 at once on a job opened on a writer. */
 LQRX_API unsigned int LQRX_CALL K_ReadData(void* pbuf, unsigned int length, unsigned int dwTimeoutms);
 
 /* Queues data to go out ahead of the next label: Type 0 the text Source, Type 1 the whole
@@ -551,7 +554,7 @@ LQRX_API int LQRX_CALL K_Draw_Line(char mode, int x, int y, int width, int heigh
    field buffer; LQRX_DRAW_BOX_MODE (message LQRX_MSG_ARGUMENT) for another mode. */
 LQRX_API int LQRX_CALL K_Draw_Box(char mode, int x, int y, int width, int height, int top, int side);
 
-/* The overlay logic of every label printed afterwards in the process (K_Print_Out,
+/* The overlay logic of every label the current job prints afterwards (K_Print_Out,
    K_Print_Form): 0 none, 1 logic 1, 2 logic 2. Needs no job. Result: 0; LQRX_SET_LOGIC_ARGUMENT
    (message LQRX_MSG_ARGUMENT, caption "K_Set_Locic()") for another value, which leaves the
    setting as it was. */
@@ -594,7 +597,7 @@ LQRX_API void LQRX_CALL K_Feed_Label(void);
    current label). Without a job or with a full field buffer: message LQRX_MSG_ARGUMENT. */
 LQRX_API void LQRX_CALL K_Set_Mirror(void);
 
-/* The cut record, cutting 1..9999, that every later label of the process
+/* The cut record, cutting 1..9999, that every later label of the current job
    carries behind its quantity record. Needs no job. Result: 0; LQRX_SET_CUTTING_ARGUMENT
    (message LQRX_MSG_ARGUMENT) for another value, which keeps the earlier record. */
 LQRX_API int LQRX_CALL K_Set_Cutting(int cutting);

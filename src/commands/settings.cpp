@@ -67,8 +67,8 @@ LQRX_API int LQRX_CALL K_Set_Backfeed(int back) {
     return kSetBackfeed.ToJob(line, LQRX_SET_BACKFEED_ARGUMENT);
 }
 
-// Needs no job: the cut record belongs to the process and every later label
-// carries it.
+// Needs no job: the cut record belongs to the current job and every later
+// label it prints carries it.
 LQRX_API int LQRX_CALL K_Set_Cutting(int cutting) {
     kSetCutting.Trace().Int("cutting", cutting);
     if (!InRange(cutting, 1, 9999))

@@ -6,66 +6,11 @@ namespace lqrx::job_port {
 
 namespace {
 
-// The port library's handle functions, each null when the loaded library
-// lacks it. Read from the loaded table when it has them.
-struct Handles {
-    LqrxPort*(LQRX_PORT_CALL* New)(void) = nullptr;
-    void(LQRX_PORT_CALL* Free)(LqrxPort*) = nullptr;
-    int(LQRX_PORT_CALL* Open)(LqrxPort*, int, const char*, int, int, int, int, int, int, int, int) = nullptr;
-    int(LQRX_PORT_CALL* OpenNumber)(LqrxPort*, int, int, int, int, int, int, int, int, int) = nullptr;
-    void(LQRX_PORT_CALL* Close)(LqrxPort*) = nullptr;
-    int(LQRX_PORT_CALL* Write)(LqrxPort*, unsigned short, unsigned int, const unsigned char*, int) = nullptr;
-    int(LQRX_PORT_CALL* Read)(LqrxPort*, unsigned char*, unsigned int) = nullptr;
-    void(LQRX_PORT_CALL* SetTimeouts)(LqrxPort*, int, int, int, int, int) = nullptr;
-    int(LQRX_PORT_CALL* SetSerial)(LqrxPort*, int, int, int, int, int, int, int) = nullptr;
-    void(LQRX_PORT_CALL* SetDialogs)(LqrxPort*, int, int) = nullptr;
-
-    // The name of the first function missing, null when none is.
-    const char* Missing() const {
-        const struct {
-            bool present;
-            const char* name;
-        } functions[] = {{New != nullptr, "PortNewHandle"},
-                         {Free != nullptr, "PortFreeHandle"},
-                         {Open != nullptr, "PortOpenHandle"},
-                         {OpenNumber != nullptr, "PortOpenNumberHandle"},
-                         {Close != nullptr, "PortCloseHandle"},
-                         {Write != nullptr, "PortWriteHandle"},
-                         {Read != nullptr, "PortReadHandle"},
-                         {SetTimeouts != nullptr, "PortSetTimeoutsHandle"},
-                         {SetSerial != nullptr, "PortSetSerialHandle"},
-                         {SetDialogs != nullptr, "PortSetDialogsHandle"}};
-        for (const auto& f : functions)
-            if (!f.present) return f.name;
-        return nullptr;
-    }
-};
-
-template <class Table>
-Handles HandlesOf(const Table& api) {
-    Handles h;
-    if constexpr (requires { api.NewHandle; }) {
-        h.New = api.NewHandle;
-        h.Free = api.FreeHandle;
-        h.Open = api.OpenHandle;
-        h.OpenNumber = api.OpenNumberHandle;
-        h.Close = api.CloseHandle;
-        h.Write = api.WriteHandle;
-        h.Read = api.ReadHandle;
-        h.SetTimeouts = api.SetTimeoutsHandle;
-        h.SetSerial = api.SetSerialHandle;
-        h.SetDialogs = api.SetDialogsHandle;
-    }
-    return h;
-}
-
 bool IsDefault(const JobState& job) { return &job == &DefaultJob(); }
 
 // The job's own port when it has one and the loaded library can act on it.
-LqrxPort* OwnPort(const JobState& job, const port::Api* api, Handles& h) {
-    if (!job.Port || !api) return nullptr;
-    h = HandlesOf(*api);
-    return h.Missing() ? nullptr : job.Port;
+LqrxPort* OwnPort(const JobState& job, const port::Api* api) {
+    return job.Port && api && api->HasHandles() ? job.Port : nullptr;
 }
 
 }  // namespace
@@ -73,18 +18,19 @@ LqrxPort* OwnPort(const JobState& job, const port::Api* api, Handles& h) {
 int Prepare(const Export& ex, const port::Api& api) {
     JobState& job = Job();
     if (IsDefault(job)) return LQRX_OK;
-    const Handles h = HandlesOf(api);
-    if (const char* missing = h.Missing())
+    if (!api.HasHandles()) {
+        const char* missing = port::MissingHandleFunction();
         return ex.Refuse(LQRX_OPEN_NO_PORT_HANDLES, LQRX_MSG_PORT_OPEN,
                          "the port library lacks %s, which a job other than the default one needs for a port of "
                          "its own",
-                         missing);
+                         missing ? missing : "PortNewHandle");
+    }
     if (!job.Port) {
-        job.Port = h.New();
+        job.Port = api.NewHandle();
         if (!job.Port)
             return ex.Refuse(LQRX_OPEN_NO_PORT_HANDLES, LQRX_MSG_PORT_OPEN, "%s",
                              "the port library has no memory for a port of this job");
-        h.SetDialogs(job.Port, job.PortErrorDialogSwitch != 0, job.ProcessDialogSwitch != 0);
+        api.SetDialogsHandle(job.Port, job.PortErrorDialogSwitch != 0, job.ProcessDialogSwitch != 0);
     }
     return LQRX_OK;
 }
@@ -92,13 +38,13 @@ int Prepare(const Export& ex, const port::Api& api) {
 int Open(const port::Api& api, int selection, const char* name) {
     JobState& job = Job();
     if (IsDefault(job)) return api.Open(selection, name, 0, 0, 0, 0, 0, 0, 0, 1);
-    return HandlesOf(api).Open(job.Port, selection, name, 0, 0, 0, 0, 0, 0, 0, 1);
+    return api.OpenHandle(job.Port, selection, name, 0, 0, 0, 0, 0, 0, 0, 1);
 }
 
 int OpenNumber(const port::Api& api, int number) {
     JobState& job = Job();
     if (IsDefault(job)) return api.OpenNumber(number, 0, 0, 0, 0, 0, 0, 0, 1);
-    return HandlesOf(api).OpenNumber(job.Port, number, 0, 0, 0, 0, 0, 0, 0, 1);
+    return api.OpenNumberHandle(job.Port, number, 0, 0, 0, 0, 0, 0, 0, 1);
 }
 
 void SetTimeouts(const port::Api& api, const int t[5]) {
@@ -106,14 +52,14 @@ void SetTimeouts(const port::Api& api, const int t[5]) {
     if (IsDefault(job))
         api.SetTimeouts(t[0], t[1], t[2], t[3], t[4]);
     else
-        HandlesOf(api).SetTimeouts(job.Port, t[0], t[1], t[2], t[3], t[4]);
+        api.SetTimeoutsHandle(job.Port, t[0], t[1], t[2], t[3], t[4]);
 }
 
 int SetSerial(const port::Api& api, int baud, int byte_size, int parity, int stop_bits, int dsr, int cts,
               int xon_xoff) {
     JobState& job = Job();
     if (IsDefault(job)) return api.SetSerial(baud, byte_size, parity, stop_bits, dsr, cts, xon_xoff);
-    return HandlesOf(api).SetSerial(job.Port, baud, byte_size, parity, stop_bits, dsr, cts, xon_xoff);
+    return api.SetSerialHandle(job.Port, baud, byte_size, parity, stop_bits, dsr, cts, xon_xoff);
 }
 
 void ShowProcess(const port::Api& api) {
@@ -125,9 +71,8 @@ void ShowProcess(const port::Api& api) {
             api.ProcessDialogOff();
         return;
     }
-    Handles h;
-    if (LqrxPort* own = OwnPort(job, &api, h))
-        h.SetDialogs(own, job.PortErrorDialogSwitch != 0, job.ProcessDialogSwitch != 0);
+    if (LqrxPort* own = OwnPort(job, &api))
+        api.SetDialogsHandle(own, job.PortErrorDialogSwitch != 0, job.ProcessDialogSwitch != 0);
 }
 
 void ShowErrors(const port::Api& api) {
@@ -139,9 +84,8 @@ void ShowErrors(const port::Api& api) {
             api.ErrorDialogOff();
         return;
     }
-    Handles h;
-    if (LqrxPort* own = OwnPort(job, &api, h))
-        h.SetDialogs(own, job.PortErrorDialogSwitch != 0, job.ProcessDialogSwitch != 0);
+    if (LqrxPort* own = OwnPort(job, &api))
+        api.SetDialogsHandle(own, job.PortErrorDialogSwitch != 0, job.ProcessDialogSwitch != 0);
 }
 
 void UseWriter(K_Writer writer, void* user) {
@@ -161,9 +105,8 @@ int Write(uint16_t label, const unsigned char* bytes, uint32_t length) {
     }
     const port::Api* api = port::Get();
     if (IsDefault(job)) return api ? api->Write(label, length, bytes, job.WriteMode()) : 0;
-    Handles h;
-    LqrxPort* own = OwnPort(job, api, h);
-    return own ? h.Write(own, label, length, bytes, job.WriteMode()) : 0;
+    LqrxPort* own = OwnPort(job, api);
+    return own ? api->WriteHandle(own, label, length, bytes, job.WriteMode()) : 0;
 }
 
 int Read(unsigned char* buffer, uint32_t room) {
@@ -171,9 +114,8 @@ int Read(unsigned char* buffer, uint32_t room) {
     if (job.Writer) return 0;
     const port::Api* api = port::Get();
     if (IsDefault(job)) return api ? api->Read(buffer, room) : 0;
-    Handles h;
-    LqrxPort* own = OwnPort(job, api, h);
-    return own ? h.Read(own, buffer, room) : 0;
+    LqrxPort* own = OwnPort(job, api);
+    return own ? api->ReadHandle(own, buffer, room) : 0;
 }
 
 void Close() {
@@ -185,15 +127,14 @@ void Close() {
         if (api) api->Close();
         return;
     }
-    Handles h;
-    if (LqrxPort* own = OwnPort(job, api, h)) h.Close(own);
+    if (LqrxPort* own = OwnPort(job, api)) api->CloseHandle(own);
 }
 
 void Release() {
     Close();
     JobState& job = Job();
-    Handles h;
-    if (LqrxPort* own = OwnPort(job, port::IfLoaded(), h)) h.Free(own);
+    const port::Api* api = port::IfLoaded();
+    if (LqrxPort* own = OwnPort(job, api)) api->FreeHandle(own);
     job.Port = nullptr;
 }
 

@@ -162,6 +162,8 @@ void JobReset() {
     CloseChineseFonts();
     j.PrinterDCSupplied = 0;
     j.BmpSaveSwitch = 0;
+    j.Writer = nullptr;  // an open on a port forgets the writer
+    j.WriterUser = nullptr;
     j.LabelCounter = 0;
     j.Kept.release();
     j.JobBuffer.release();

@@ -8,7 +8,8 @@
 
 namespace lqrxtest {
 
-// The function table of liblqrxport.so; null when it cannot be loaded.
+// The function table of liblqrxport.so; null when it cannot be loaded or
+// lacks one of today's functions (a handle function it lacks stays null).
 inline const lqrx::port::Api* DefaultPort() {
     static lqrx::port::Api api{};
     static const bool loaded = [] {
@@ -18,6 +19,17 @@ inline const lqrx::port::Api* DefaultPort() {
             slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
             return slot != nullptr;
         };
+        // The handle functions, which the default port library has too.
+        find("PortNewHandle", api.NewHandle);
+        find("PortFreeHandle", api.FreeHandle);
+        find("PortOpenHandle", api.OpenHandle);
+        find("PortOpenNumberHandle", api.OpenNumberHandle);
+        find("PortCloseHandle", api.CloseHandle);
+        find("PortWriteHandle", api.WriteHandle);
+        find("PortReadHandle", api.ReadHandle);
+        find("PortSetTimeoutsHandle", api.SetTimeoutsHandle);
+        find("PortSetSerialHandle", api.SetSerialHandle);
+        find("PortSetDialogsHandle", api.SetDialogsHandle);
         return find("PortOpen", api.Open) && find("PortClose", api.Close) && find("PortWrite", api.Write) &&
                find("PortRead", api.Read) && find("PortSetTimeouts", api.SetTimeouts) &&
                find("PortErrorDialogOn", api.ErrorDialogOn) && find("PortErrorDialogOff", api.ErrorDialogOff) &&
