@@ -148,7 +148,7 @@ protected:
                 // line is reordered and a fallback face is drawn from.
                 const char* words = n % 2 ? "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12" : "\xE4\xB8\xAD\xE6\x96\x87 OK";
                 if (K_Prn_Text_TrueType_Uni(x, y, 18 + n, "Liberation Serif", 1, 0, 0, i % 2, 0, text,
-                                            reinterpret_cast<const unsigned char*>(words), 1, 2))
+                                            reinterpret_cast<const unsigned char*>(words), 3, 1 + n % 2))
                     return failed("K_Prn_Text_TrueType_Uni", i);
                 break;
             }
