@@ -101,9 +101,13 @@ int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi
 
 // The label settings of the job's options, through the library's calls.
 bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
-    const int dpi = options->printer_resolution[1] > 0 ? options->printer_resolution[1] : 203;
+    // The print method of the printer's driver: 1 direct thermal, 2 thermal transfer.
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
+    const auto* info = static_cast<const DriverInfo*>(data.extension);
+    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, 9, 0, 0, 0) : 0;
     const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
-    int rc = K_Set_Darkness((darkness * 20 + 50) / 100);
+    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
     if (rc == 0 && options->print_speed > 0) {
         const int ips = std::clamp((options->print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
         rc = K_Set_Speed(char('A' + ips - 1));
@@ -120,7 +124,6 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
         default: break;
         }
     }
-    (void)dpi;
     if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A label setting was refused (%d).", rc);
     return rc == 0;
 }
@@ -305,6 +308,7 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
                     pappl_pr_driver_data_t* data, ipp_t**, void*) {
     const DriverInfo* info = FindDriver(driver_name);
     if (info == nullptr) return false;
+    data->extension = const_cast<DriverInfo*>(info);
     data->printfile_cb = PrintFile;
     data->rstartjob_cb = StartJob;
     data->rendjob_cb = EndJob;

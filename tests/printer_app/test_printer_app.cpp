@@ -184,15 +184,14 @@ protected:
         if (!dir_.empty() && !HasFailure()) std::filesystem::remove_all(dir_, ignored);
     }
 
-    // A printer of the driver for 203 dpi, direct thermal, on the device.
-    int AddPrinter(const std::string& name, const std::string& device) {
+    // A printer of the driver (203 dpi, direct thermal by default) on the device.
+    int AddPrinter(const std::string& name, const std::string& device, const std::string& driver = "lqrx_203dpi_dt") {
         return Ipp("system", "create-printer.test",
                    "{\n OPERATION Create-Printer\n GROUP operation-attributes-tag\n"
                    " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
                    " ATTR uri system-uri $uri\n ATTR name requesting-user-name test\n"
-                   " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver lqrx_203dpi_dt\n"
-                   " ATTR uri smi55357-device-uri " +
-                       device + "\n GROUP printer-attributes-tag\n ATTR name printer-name " + name +
+                   " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver " +
+                       driver + "\n ATTR uri smi55357-device-uri " + device + "\n GROUP printer-attributes-tag\n ATTR name printer-name " + name +
                        "\n STATUS successful-ok\n}\n");
     }
     std::string Log() const { return ReadAll(dir_ + "/server.log"); }
@@ -210,19 +209,24 @@ protected:
         return ipptool.Wait();
     }
     int Print(const std::string& file, const std::string& format, int copies, const std::string& content = "auto",
-              const std::string& printer = "lab") {
+              const std::string& printer = "lab", const std::string& attributes = "") {
         return Ipp("print/" + printer, "print-job.test",
                    "{\n OPERATION Print-Job\n GROUP operation-attributes-tag\n"
                    " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
                    " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
                    " ATTR mimeMediaType document-format " + format + "\n GROUP job-attributes-tag\n"
                    " ATTR integer copies " +
-                       std::to_string(copies) + "\n ATTR keyword print-content-optimize " + content +
-                       "\n FILE $filename\n STATUS successful-ok\n}\n",
+                       std::to_string(copies) + "\n ATTR keyword print-content-optimize " + content + "\n" + attributes +
+                       " FILE $filename\n STATUS successful-ok\n}\n",
                    {"-f", file});
     }
     int PrintPng(const std::string& png, int copies, const std::string& content = "auto") {
         return Print(png, "image/png", copies, content);
+    }
+    // The settings line of the summary of the next label.
+    std::string NextSettings() {
+        NextLabel();
+        return render_->Line();
     }
     // The next label lqrx-render draws: its picture's path ("" when none comes
     // within its time) and the copy line of its summary.
@@ -400,6 +404,40 @@ TEST_F(PrinterApp, ABrokenPngIsAbortedAndTheServerGoesOn) {
     Gray label;
     ASSERT_TRUE(ReadPng(path, label));
     EXPECT_EQ(Differences(label, picture), "");
+}
+
+// Job options, as the printer takes them: the settings line of lqrx-render's
+// summary.
+TEST_F(PrinterApp, OptionsBecomeTheLabelsSettings) {
+    const Gray picture = TestPicture();
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
+    const std::string media = " ATTR collection media-col {\n MEMBER collection media-size {\n"
+                              " MEMBER integer x-dimension 5080\n MEMBER integer y-dimension 2540\n }\n"
+                              " MEMBER keyword media-tracking ";
+    struct Case {
+        std::string attributes;
+        std::string settings;
+    } cases[] = {
+        {"", "darkness 10, sensor e, direct thermal"},
+        {" ATTR integer print-darkness 100\n", "darkness 20, sensor e, direct thermal"},
+        {" ATTR integer print-darkness -100\n", "darkness 0, sensor e, direct thermal"},
+        {" ATTR integer print-darkness 26\n", "darkness 15, sensor e, direct thermal"},
+        {" ATTR integer print-speed 5080\n", "darkness 10, speed B, sensor e, direct thermal"},
+        {" ATTR integer print-speed 38100\n", "darkness 10, speed O, sensor e, direct thermal"},
+        {media + "mark\n }\n", "darkness 10, sensor r, direct thermal"},
+        {media + "continuous\n }\n", "darkness 10, sensor c, continuous length 100, direct thermal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "lab", c.attributes), 0)
+            << ReadAll(dir_ + "/ipptool-errors");
+        EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 1, " + c.settings);
+    }
+    // The print method is the driver's.
+    ASSERT_EQ(AddPrinter("transfer", "socket://127.0.0.1:" + std::to_string(render_port_), "lqrx_203dpi_tt"), 0);
+    ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "transfer"), 0);
+    EXPECT_EQ(NextSettings(),
+              "settings: unit dots, size record D11, amount 1, quantity 1, darkness 10, sensor e, thermal transfer");
 }
 
 }  // namespace
