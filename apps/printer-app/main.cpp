@@ -10,7 +10,6 @@
 // device. Copies are the label quantity; the graphic goes out once. Raw LQRX
 // (application/vnd.lqrx) goes to the device untouched.
 #include <pappl/pappl.h>
-#include <png.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 
 #include "lqrx.h"
 #include "one_bit.h"
+#include "png_page.h"
 
 namespace {
 
@@ -141,7 +141,13 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     state->previous = K_Job_Select(state->job);
     papplJobSetData(job, state);
     const int rc = K_CreatePrnWriter(WriteToDevice, state);
-    if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be opened (%d).", rc);
+    if (rc != 0) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be opened (%d).", rc);
+        K_Job_Select(state->previous);
+        K_Job_Free(state->job);
+        papplJobSetData(job, nullptr);
+        delete state;
+    }
     return rc == 0;
 }
 
@@ -235,48 +241,24 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job))) {
-        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
+    lqrxapp::GreyPicture picture;
+    bool too_large = false;
+    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job)) ||
+        !lqrxapp::FinishGrey(image, picture, kMaxPagePixels, too_large)) {
+        if (too_large) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
+        else papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
         return false;
     }
-    image.format = PNG_FORMAT_GRAY;
-    if (image.width == 0 || image.height == 0 || std::size_t(image.width) * image.height > kMaxPagePixels) {
-        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
-        png_image_free(&image);
-        return false;
-    }
-    std::vector<unsigned char> grey(PNG_IMAGE_SIZE(image));
-    const bool read = png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr) != 0;
-    if (!read) {
-        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
-        png_image_free(&image);
-        return false;
-    }
-    const unsigned pw = image.width, ph = image.height;
-    png_image_free(&image);
-
     pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
     if (options == nullptr) return false;
     options->header.cupsBitsPerPixel = 8;
     const unsigned lw = options->header.cupsWidth, lh = options->header.cupsHeight;
     bool ok = StartJob(job, options, device) && StartPage(job, options, device, 0);
     if (ok) {
-        // The scale as a fraction num / den of the picture, no larger than 1.
-        unsigned long long num = 1, den = 1;
-        if (pw > lw || ph > lh) {
-            if ((unsigned long long)lw * ph <= (unsigned long long)lh * pw) num = lw, den = pw;
-            else num = lh, den = ph;
-        }
-        const unsigned sw = unsigned(pw * num / den), sh = unsigned(ph * num / den);
-        const unsigned left = (lw - sw) / 2, top = (lh - sh) / 2;
+        const lqrxapp::Placement placement(picture, lw, lh);
         std::vector<unsigned char> line(lw);
         for (unsigned y = 0; ok && y < lh; ++y) {
-            std::fill(line.begin(), line.end(), 255);
-            if (y >= top && y < top + sh) {
-                const unsigned sy = unsigned((y - top) * den / num);
-                for (unsigned x = 0; x < sw; ++x)
-                    line[left + x] = grey[std::size_t(sy) * pw + unsigned(x * den / num)];
-            }
+            placement.Row(y, line.data());
             ok = WriteLine(job, options, device, y, line.data());
         }
         ok = ok && EndPage(job, options, device, 0);

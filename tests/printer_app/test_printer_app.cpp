@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "png_page.h"
 #include "render_tool.h"
 
 namespace {
@@ -438,6 +439,33 @@ TEST_F(PrinterApp, OptionsBecomeTheLabelsSettings) {
     ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "transfer"), 0);
     EXPECT_EQ(NextSettings(),
               "settings: unit dots, size record D11, amount 1, quantity 1, darkness 10, sensor e, thermal transfer");
+}
+
+// Where a picture lands on the label: "#" black, "." white, row after row.
+TEST(PngPlacement, SmallerIsCentredLargerIsScaledDownToFit) {
+    struct Case {
+        unsigned width, height;
+        std::vector<unsigned char> pixels;
+        unsigned label_width, label_height;
+        std::string want;
+    } cases[] = {
+        {2, 1, {0, 0}, 4, 3, "....|.##.|....|"},                     // centred
+        {2, 2, {0, 255, 255, 0}, 2, 2, "#.|.#|"},                    // its own size
+        {4, 2, {0, 0, 255, 255, 255, 255, 0, 0}, 2, 2, "#.|..|"},    // half: every second pixel
+        {2, 4, {0, 255, 0, 255, 0, 255, 0, 255}, 4, 2, ".#..|.#..|"}, // half, then centred across
+    };
+    for (const Case& c : cases) {
+        const lqrxapp::GreyPicture picture{c.width, c.height, c.pixels};
+        const lqrxapp::Placement placement(picture, c.label_width, c.label_height);
+        std::string got;
+        std::vector<unsigned char> line(c.label_width);
+        for (unsigned y = 0; y < c.label_height; ++y) {
+            placement.Row(y, line.data());
+            for (unsigned char v : line) got += v < 128 ? '#' : '.';
+            got += '|';
+        }
+        EXPECT_EQ(got, c.want) << c.width << "x" << c.height << " on " << c.label_width << "x" << c.label_height;
+    }
 }
 
 }  // namespace
