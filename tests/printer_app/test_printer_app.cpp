@@ -4,6 +4,8 @@
 // ipptool. The labels lqrx-render draws are compared pixel for pixel with
 // the submitted picture reduced to one bit.
 #include <gtest/gtest.h>
+#include <cups/raster.h>
+#include <fcntl.h>
 #include <png.h>
 
 #include <arpa/inet.h>
@@ -466,6 +468,49 @@ TEST(PngPlacement, SmallerIsCentredLargerIsScaledDownToFit) {
         }
         EXPECT_EQ(got, c.want) << c.width << "x" << c.height << " on " << c.label_width << "x" << c.label_height;
     }
+}
+
+// A PWG raster document of pages of 8-bit grey at 203 dpi on the 2 x 1 inch
+// label.
+bool WritePwgRaster(const std::string& path, const std::vector<Gray>& pages) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+    bool ok = raster != nullptr;
+    for (const Gray& page : pages) {
+        cups_page_header2_t header;
+        ok = ok && cupsRasterInitPWGHeader(&header, pwgMediaForPWG("oe_label-2x1_2x1in"), "sgray_8", 203, 203,
+                                           "one-sided", nullptr);
+        ok = ok && int(header.cupsWidth) == page.width && int(header.cupsHeight) == page.height;
+        header.cupsInteger[0] = unsigned(pages.size());
+        ok = ok && cupsRasterWriteHeader2(raster, &header);
+        for (int y = 0; ok && y < page.height; ++y)
+            ok = cupsRasterWritePixels(raster, const_cast<unsigned char*>(page.pixels.data() + std::size_t(y) * page.width),
+                                       unsigned(page.width)) == unsigned(page.width);
+    }
+    if (raster) cupsRasterClose(raster);
+    close(fd);
+    return ok;
+}
+
+// What driverless clients send: every page one label, its copies the label
+// quantity (the copies of a page together).
+TEST_F(PrinterApp, PwgRasterPagesAreLabelsWithTheirCopies) {
+    Gray second = TestPicture();
+    for (auto& v : second.pixels) v = 255 - v;
+    const std::vector<Gray> pages{TestPicture(), second};
+    ASSERT_TRUE(WritePwgRaster(dir_ + "/pages.pwg", pages));
+    ASSERT_EQ(Print(dir_ + "/pages.pwg", "image/pwg-raster", 2), 0) << ReadAll(dir_ + "/ipptool-errors");
+    for (int page = 0; page < 2; ++page)
+        for (int copy = 1; copy <= 2; ++copy) {
+            SCOPED_TRACE("page " + std::to_string(page + 1) + " copy " + std::to_string(copy));
+            const auto [path, line] = NextLabel();
+            ASSERT_NE(path, "") << Log();
+            EXPECT_EQ(line, "label: copy " + std::to_string(copy) + " of 2");
+            Gray label;
+            ASSERT_TRUE(ReadPng(path, label));
+            EXPECT_EQ(Differences(label, pages[std::size_t(page)]), "");
+        }
 }
 
 }  // namespace
