@@ -108,6 +108,10 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
     int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, 9, 0, 0, 0) : 0;
     const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
     if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
+    // The printer's label mode: the cutter after every label, or after the
+    // copies of each page; tear-off cuts nothing.
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options->copies);
     if (rc == 0 && options->print_speed > 0) {
         const int ips = std::clamp((options->print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
         rc = K_Set_Speed(char('A' + ips - 1));
@@ -334,6 +338,8 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->speed_supported[0] = kSpeedStep;
     data->speed_supported[1] = kSpeedStep * kSpeedLetters;
     data->speed_default = 0;
+    data->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF | PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
+    data->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
     data->darkness_supported = 21;
     data->darkness_configured = 50;
     data->darkness_default = 0;

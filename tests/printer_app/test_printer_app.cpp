@@ -436,6 +436,25 @@ TEST_F(PrinterApp, OptionsBecomeTheLabelsSettings) {
             << ReadAll(dir_ + "/ipptool-errors");
         EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 1, " + c.settings);
     }
+    // The printer's label mode: the cutter after every label, or after a
+    // page's copies.
+    for (const auto& [mode, cut] : {std::pair{"cutter", 1}, std::pair{"cutter-delayed", 3}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Ipp("print/lab", "label-mode.test",
+                      std::string("{\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+                                  " ATTR charset attributes-charset utf-8\n"
+                                  " ATTR naturalLanguage attributes-natural-language en\n"
+                                  " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
+                                  " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured ") +
+                          mode + "\n STATUS successful-ok\n}\n"),
+                  0)
+            << Log();
+        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 3), 0);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 3, darkness 10, sensor e, "
+                                      "direct thermal, cut every " +
+                                          std::to_string(cut));
+    }
     // The print method is the driver's.
     ASSERT_EQ(AddPrinter("transfer", "socket://127.0.0.1:" + std::to_string(render_port_), "lqrx_203dpi_tt"), 0);
     ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "transfer"), 0);
