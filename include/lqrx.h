@@ -403,11 +403,12 @@ LQRX_API LqrxJob* LQRX_CALL K_Job_Select(LqrxJob* job);
 typedef int (LQRX_CALL *K_Writer)(void* user, unsigned short label_number,
                                   const unsigned char* bytes, unsigned int length);
 
-/* Opens the current job on the caller's writer instead of a port: every write of the job goes
+/* Opens the current job on the caller's writer instead of a port (a port the job had open is
+   closed first, its unsent labels discarded as by K_ClosePrn): every write of the job goes
    to writer, under the same rules as a port: fewer bytes taken than given is a short write
    (LQRX_SHORT_WRITE, the label kept for a later print); a result below 0 or above length counts
    as nothing taken. K_ReadData on a writer job reads 0 bytes; K_ClosePrn closes it (the writer
-   is not called for that). The write mode is 0 as for a file. Result: 0;
+   is not called for that), and an open of a port forgets it. Result: 0;
    LQRX_CREATEPRN_WRITER_ARGUMENT (message LQRX_MSG_ARGUMENT) for a null writer, which leaves no
    job, also when one was open before; LQRX_OPEN_NO_FIELD_BUFFER or LQRX_OPEN_NO_LABEL_HEADER
    when memory runs out. The port library is not needed. */

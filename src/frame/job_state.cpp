@@ -8,11 +8,15 @@
 
 namespace lqrx {
 
-thread_local char LineBuffer[LQRX_LINE_BUFFER_SIZE];
-thread_local uint64_t LineBufferLease = 0;
-
 namespace {
 JobState g_default_job;
+// Every export reads this pointer, often several times: in an ELF shared
+// library the initial-exec model makes that one load from the thread's
+// block instead of a call into the dynamic linker. It takes 8 bytes of the
+// static TLS that the C library keeps for libraries loaded later.
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
 thread_local JobState* t_current_job = &g_default_job;
 }  // namespace
 
@@ -131,8 +135,8 @@ int AppendToScratch(const void* bytes, uint32_t count) {
 
 bool AppendToFields(const char* text, uint32_t count) { return AppendFixed(Job().FieldBuffer, text, count); }
 bool AppendToHeader(const char* text, uint32_t count) { return AppendFixed(Job().LabelHeader, text, count); }
-bool AppendToFields(uint32_t count) { return AppendToFields(LineBuffer, count); }
-bool AppendToHeader(uint32_t count) { return AppendToHeader(LineBuffer, count); }
+bool AppendToFields(uint32_t count) { return AppendToFields(Job().LineBuffer, count); }
+bool AppendToHeader(uint32_t count) { return AppendToHeader(Job().LineBuffer, count); }
 
 void ReseedLabelHeader() {
     FixedBuffer& header = Job().LabelHeader;

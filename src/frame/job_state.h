@@ -114,6 +114,14 @@ struct JobState {
     void* WriterUser = nullptr;
     ::LqrxPort* Port = nullptr;
 
+    // The record being composed: NUL-terminated text of at most 2047 bytes.
+    // It belongs to one Line at a time (frame/line.h): LineBufferLease is the
+    // lease of the Line that composes in it, and each new Line takes the next
+    // one. Each job has its own, reached through the job like the rest of
+    // its state.
+    char LineBuffer[LQRX_LINE_BUFFER_SIZE] = {};
+    uint64_t LineBufferLease = 0;
+
     // 1 for parallel ports (selections 1 to 3), 0 for all others.
     int WriteMode() const { return PortSelection >= 1 && PortSelection <= 3 ? 1 : 0; }
     // A job is open while its fixed buffers exist.
@@ -129,12 +137,13 @@ JobState& DefaultJob();
 // returns the one current before.
 JobState& SelectJob(JobState* job);
 
-// The record being composed: NUL-terminated text of at most 2047 bytes, one
-// per thread. It belongs to one Line at a time (frame/line.h):
-// LineBufferLease is the lease of the Line that composes in it, and each new
-// Line takes the next one.
-extern thread_local char LineBuffer[LQRX_LINE_BUFFER_SIZE];
-extern thread_local uint64_t LineBufferLease;
+// The current job's LineBuffer, as an array: LineBuffer[i], or the text
+// itself where a char* is wanted.
+struct CurrentLineBuffer {
+    operator char*() const { return Job().LineBuffer; }
+    char& operator[](std::size_t i) const { return Job().LineBuffer[i]; }
+};
+inline constexpr CurrentLineBuffer LineBuffer{};
 
 // Makes room for `addition` more bytes behind buf.length. Returns 0, or 3070
 // (after message 102 under "On_WriteToBuffer()") when no memory is left; then

@@ -9,7 +9,7 @@
 //     Pad2(-1), Factor(26), Hex2(100): nothing is written),
 //   - a newer Line took over the LineBuffer it was composed in.
 //
-// A Line composes in its thread's LineBuffer, which one Line holds at a time: each
+// A Line composes in its job's LineBuffer, which one Line holds at a time: each
 // new Line takes the buffer over, and the Line it took it from is failed
 // from then on, reading as empty, so that its text, overwritten, is never
 // sent. A record that must stay whole while another is composed goes into
@@ -31,7 +31,7 @@ public:
     static constexpr uint32_t kRoom = LQRX_LINE_BUFFER_SIZE - 1;
 
     // An empty line in the LineBuffer; the Line that held the buffer is failed.
-    Line() : Line(LineBuffer, &LineBufferLease) {}
+    Line() : Line(Job()) {}
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
 
@@ -93,9 +93,12 @@ protected:
     explicit Line(char* storage) : text_(storage), lease_(0), leases_(nullptr) { text_[0] = '\0'; }
 
 private:
-    // The thread-local buffer and lease are looked up once, when the line
-    // is made: every piece then compares with the lease through leases_.
-    Line(char* buffer, uint64_t* leases) : text_(buffer), lease_(++*leases), leases_(leases) { text_[0] = '\0'; }
+    // The job is looked up once, when the line is made: every piece then
+    // compares with its lease through leases_.
+    explicit Line(JobState& job)
+        : text_(job.LineBuffer), lease_(++job.LineBufferLease), leases_(&job.LineBufferLease) {
+        text_[0] = '\0';
+    }
 
     bool Holds() const { return lease_ == 0 || lease_ == *leases_; }
     bool Reserve(std::size_t count) {
@@ -113,7 +116,7 @@ private:
 
     char* text_;
     uint64_t lease_;  // 0 for storage of its own
-    const uint64_t* leases_;  // the LineBufferLease of the thread the line was made on
+    const uint64_t* leases_;  // the LineBufferLease of the job the line was made on
     uint32_t size_ = 0;
     bool failed_ = false;
 };

@@ -38,6 +38,16 @@ struct PortLibrary {
     decltype(&::PortNetCount) NetCount = nullptr;
     decltype(&::PortNetName) NetName = nullptr;
     decltype(&::PortNetList) NetList = nullptr;
+    decltype(&::PortNewHandle) NewHandle = nullptr;
+    decltype(&::PortFreeHandle) FreeHandle = nullptr;
+    decltype(&::PortOpenHandle) OpenHandle = nullptr;
+    decltype(&::PortOpenNumberHandle) OpenNumberHandle = nullptr;
+    decltype(&::PortCloseHandle) CloseHandle = nullptr;
+    decltype(&::PortWriteHandle) WriteHandle = nullptr;
+    decltype(&::PortReadHandle) ReadHandle = nullptr;
+    decltype(&::PortSetTimeoutsHandle) SetTimeoutsHandle = nullptr;
+    decltype(&::PortSetSerialHandle) SetSerialHandle = nullptr;
+    decltype(&::PortSetDialogsHandle) SetDialogsHandle = nullptr;
 
     static const PortLibrary& Get() {
         static const PortLibrary library = Load();
@@ -91,6 +101,16 @@ private:
         l.Find(l.NetCount, "PortNetCount");
         l.Find(l.NetName, "PortNetName");
         l.Find(l.NetList, "PortNetList");
+        l.Find(l.NewHandle, "PortNewHandle");
+        l.Find(l.FreeHandle, "PortFreeHandle");
+        l.Find(l.OpenHandle, "PortOpenHandle");
+        l.Find(l.OpenNumberHandle, "PortOpenNumberHandle");
+        l.Find(l.CloseHandle, "PortCloseHandle");
+        l.Find(l.WriteHandle, "PortWriteHandle");
+        l.Find(l.ReadHandle, "PortReadHandle");
+        l.Find(l.SetTimeoutsHandle, "PortSetTimeoutsHandle");
+        l.Find(l.SetSerialHandle, "PortSetSerialHandle");
+        l.Find(l.SetDialogsHandle, "PortSetDialogsHandle");
         return l;
     }
 };
