@@ -15,7 +15,7 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLQRX_SANITIZE=thr
   -DLQRX_BUILD_BENCH=OFF -DLQRX_BUILD_EXAMPLES=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" -j "$jobs" --target lqrx_tests lqrx-render
 rm -f "$dir"/tsan-report.*
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$dir/tsan-report"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$dir/tsan-report"
 status=0
 # What a program holds is not measured here: the sanitizer's own memory is
 # several times the program's.

@@ -8,6 +8,7 @@
 #include "frame/messages.h"
 #include "graphics/one_bit.h"
 #include "platform/raster.h"
+#include "platform/thread_own.h"
 #include "platform/text_layer.h"
 
 namespace lqrx {
@@ -30,26 +31,28 @@ struct LineSpan {
 // The text as UTF-16, split at CR LF. Kept between the calls of a thread so
 // that the hot path does not allocate; each thread has its own, for the
 // jobs that compose on other threads meanwhile.
-thread_local std::u16string t_text;
-thread_local std::vector<LineSpan> t_lines;
+struct TextLines {
+    std::u16string text;
+    std::vector<LineSpan> lines;
+};
 
-void SplitLines(const std::u16string& text) {
-    t_lines.clear();
+void SplitLines(TextLines& t) {
+    t.lines.clear();
     std::size_t start = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == u'\r' && text[i + 1] == u'\n') {
-            t_lines.push_back({start, i - start, true});
+    for (std::size_t i = 0; i + 1 < t.text.size(); ++i) {
+        if (t.text[i] == u'\r' && t.text[i + 1] == u'\n') {
+            t.lines.push_back({start, i - start, true});
             start = i + 2;
             ++i;
         }
     }
-    t_lines.push_back({start, text.size() - start, false});
+    t.lines.push_back({start, t.text.size() - start, false});
 }
 
 // A line as it is measured: an empty one as "1".
-text::Extent MeasureLine(text::Font& font, const LineSpan& line) {
+text::Extent MeasureLine(text::Font& font, const TextLines& t, const LineSpan& line) {
     if (line.length == 0) return text::MeasureText(font, kOne, 1);
-    return text::MeasureText(font, t_text.data() + line.start, line.length);
+    return text::MeasureText(font, t.text.data() + line.start, line.length);
 }
 
 uint32_t ColourOf(uint32_t colorref) {
@@ -115,26 +118,27 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     text::Font* font = text::OpenFont(request);
     if (!font) return TooLarge("no face can be opened at the size asked for");
 
+    TextLines& t = platform::ThreadOwn<TextLines, TextLines>();
     if (wide) {
         std::size_t n = 0;
         while (wide[n]) ++n;
-        t_text.assign(wide, n);
+        t.text.assign(wide, n);
     } else {
-        text::NarrowToUtf16(narrow, narrow ? std::strlen(narrow) : 0, t_text);
+        text::NarrowToUtf16(narrow, narrow ? std::strlen(narrow) : 0, t.text);
     }
-    if (t_text.size() > kMaxTextUnits) return TooLarge("the text is longer than can be drawn at once");
-    SplitLines(t_text);
+    if (t.text.size() > kMaxTextUnits) return TooLarge("the text is longer than can be drawn at once");
+    SplitLines(t);
 
     // Measure: one line by itself; several line by line, the widest and the
     // sum of the heights.
     long long w = 0, h = 0;
-    if (t_lines.size() == 1) {
-        const text::Extent e = text::MeasureText(*font, t_text.data(), t_text.size());
+    if (t.lines.size() == 1) {
+        const text::Extent e = text::MeasureText(*font, t.text.data(), t.text.size());
         w = e.width;
         h = e.height;
     } else {
-        for (const LineSpan& line : t_lines) {
-            const text::Extent e = MeasureLine(*font, line);
+        for (const LineSpan& line : t.lines) {
+            const text::Extent e = MeasureLine(*font, t, line);
             if (e.width > w) w = e.width;
             h += e.height;
         }
@@ -154,12 +158,12 @@ int On_FontToGraphic(const char* narrow, const char16_t* wide, int height, int w
     const uint32_t* paint = opaque ? &background : nullptr;
 
     int x = geo.x, y = geo.y;
-    for (const LineSpan& line : t_lines) {
+    for (const LineSpan& line : t.lines) {
         if (line.length > 0)
-            text::DrawText(*font, canvas, x, y, geo.escapement, t_text.data() + line.start, line.length, colour,
+            text::DrawText(*font, canvas, x, y, geo.escapement, t.text.data() + line.start, line.length, colour,
                            paint);
         if (!line.ends_in_crlf) break;
-        const int step = MeasureLine(*font, line).height;
+        const int step = MeasureLine(*font, t, line).height;
         x += geo.step_x * step;
         y += geo.step_y * step;
     }

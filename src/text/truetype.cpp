@@ -9,6 +9,7 @@
 #include "graphics/place_graphic.h"
 #include "text/font_to_graphic.h"
 #include "text/truetype.h"
+#include "platform/thread_own.h"
 #include "text/unicode_input.h"
 
 namespace lqrx {
@@ -25,8 +26,10 @@ constexpr std::size_t kFaceNameField = 32;
 
 // The converted Unicode text and its trace bytes, kept between the calls of
 // a thread (jobs on other threads convert at the same time).
-thread_local std::u16string t_converted;
-thread_local std::string t_translated;
+struct Converted {
+    std::u16string text;
+    std::string trace_bytes;
+};
 
 }  // namespace
 
@@ -113,6 +116,7 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
     const Export& ex = job.UniBCall == 1 ? kPrnTextUniB : kPrnTextUni;
     job.UniBCall = 0;
 
+    Converted& converted = platform::ThreadOwn<Converted, Converted>();
     UnicodeEncoding encoding = UnicodeEncoding::Utf8;
     int refusal = 0;
     {
@@ -133,14 +137,14 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
         } else {
             std::size_t raw = 0;
             refusal = ChooseUnicodeEncoding(data, format, &encoding);
-            if (!refusal) refusal = ConvertUnicode(data, encoding, t_converted, &raw);
+            if (!refusal) refusal = ConvertUnicode(data, encoding, converted.text, &raw);
             if (!refusal && trace.active()) {
                 const char* key = encoding == UnicodeEncoding::Utf16Le   ? "UTF-16 data"
                                   : encoding == UnicodeEncoding::Utf16Be ? "UTF-16 BE data"
                                                                          : "UTF-8 data";
-                Utf16LeBytes(t_converted, t_translated);
+                Utf16LeBytes(converted.text, converted.trace_bytes);
                 trace.Bytes(key, data, raw)
-                    .Bytes("Translated UTF-16 data", t_translated.data(), t_translated.size())
+                    .Bytes("Translated UTF-16 data", converted.trace_bytes.data(), converted.trace_bytes.size())
                     .Int("mem_mode", mem_mode);
             }
         }
@@ -150,7 +154,7 @@ extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_Uni(int x, int y, int FSiz
         return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal, "data is not valid UTF-8 (format %d)", format);
     if (refusal) return ex.Refuse(LQRX_TRUETYPE_ARGUMENT, refusal, "format %d: the data has none of the encodings it allows", format);
     return On_Text_TrueType(x, y, FSize, 0, FType, Fspin, FWeight, FItalic, FUnline, FStrikeOut, 1, id_name,
-                            nullptr, t_converted.c_str(), mem_mode, 0, 0, 0);
+                            nullptr, converted.text.c_str(), mem_mode, 0, 0, 0);
 }
 
 extern "C" LQRX_API int LQRX_CALL K_Prn_Text_TrueType_UniB(int x, int y, int FSize, const char* FType, int Fspin,

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/text_layer.h"
+#include "platform/thread_own.h"
 #include "platform/win32/text_fonts.h"
 #include "platform/win32/wide_text.h"
 
@@ -46,7 +47,7 @@ struct Library {
         dc = nullptr;
     }
 };
-thread_local Library t_library;
+Library& ThreadLibrary() { return platform::ThreadOwn<Library, Library>(); }
 std::atomic<long> g_lookups{0};  // fonts asked of GDI, by all threads
 
 
@@ -107,7 +108,7 @@ Font::~Font() {
 }
 
 HDC MeasuringDC() {
-    Library& library = t_library;
+    Library& library = ThreadLibrary();
     if (!library.dc) library.dc = CreateCompatibleDC(nullptr);
     return library.dc;
 }
@@ -161,7 +162,7 @@ Font* OpenFont(const FontSpec& request) {
     AppendNumber(key, logfont.lfWidth);
     AppendNumber(key, weight);
     AppendNumber(key, (request.italic ? 1 : 0) | (request.underline ? 2 : 0) | (request.strike_out ? 4 : 0));
-    Library& library = t_library;
+    Library& library = ThreadLibrary();
     auto found = library.fonts.find(key);
     if (found != library.fonts.end()) return found->second.get();
     if (library.fonts.size() >= kMaxFonts) library.fonts.clear();
@@ -215,7 +216,7 @@ bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc) {
     return InkAbcWidths(font, units, n, abc);
 }
 
-void ReleaseFonts() { t_library.Release(); }
+void ReleaseFonts() { ThreadLibrary().Release(); }
 
 namespace testing {
 long FontconfigLookups() { return g_lookups.load(std::memory_order_relaxed); }
