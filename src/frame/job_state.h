@@ -141,7 +141,12 @@ JobState& SelectJob(JobState* job);
 // itself where a char* is wanted.
 struct CurrentLineBuffer {
     operator char*() const { return Job().LineBuffer; }
-    char& operator[](std::size_t i) const { return Job().LineBuffer[i]; }
+    // Any integer index, so that an index of another width than size_t
+    // (an int on 32-bit hosts) is no choice between this and char*'s own.
+    template <typename Index>
+    char& operator[](Index i) const {
+        return Job().LineBuffer[i];
+    }
 };
 inline constexpr CurrentLineBuffer LineBuffer{};
 
