@@ -78,12 +78,12 @@ inline Picture TurnedLeft(const Picture& p, int quarters) {
 }
 
 inline lqrx::text::Font* Open(const char* face, int height, int weight = 400, bool italic = false) {
-    lqrx::text::FontSpec spec;
-    spec.face = face;
-    spec.height = height;
-    spec.weight = weight;
-    spec.italic = italic;
-    return lqrx::text::OpenFont(spec);
+    lqrx::text::FontSpec request;
+    request.face = face;
+    request.height = height;
+    request.weight = weight;
+    request.italic = italic;
+    return lqrx::text::OpenFont(request);
 }
 
 inline std::size_t Length(const char16_t* text) { return std::char_traits<char16_t>::length(text); }

@@ -65,11 +65,11 @@ TEST_F(GdiText, RequestsBeyondTheLimitsGiveNoFont) {
         /* 4 */ {20, 0, long_name.c_str()},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        text::FontSpec spec;
-        spec.height = rows[i].height;
-        spec.width = rows[i].width;
-        spec.face = rows[i].face;
-        EXPECT_EQ(text::OpenFont(spec), nullptr) << i;
+        text::FontSpec request;
+        request.height = rows[i].height;
+        request.width = rows[i].width;
+        request.face = rows[i].face;
+        EXPECT_EQ(text::OpenFont(request), nullptr) << i;
     }
     // The longest name a logical font holds is still asked for.
     EXPECT_NE(gditest::Open(long_name.substr(1).c_str(), 20), nullptr);
@@ -260,12 +260,12 @@ TEST_F(GdiText, TransparentTextKeepsThePixelsUnderItAndOpaqueTextPaintsItsCell) 
 
 TEST_F(GdiText, UnderlineAndStrikeOutCrossTheWholeLine) {
     for (int lines = 1; lines <= 2; ++lines) {
-        text::FontSpec spec;
-        spec.face = kSans;
-        spec.height = -30;
-        spec.underline = lines == 1;
-        spec.strike_out = lines == 2;
-        text::Font* font = text::OpenFont(spec);
+        text::FontSpec request;
+        request.face = kSans;
+        request.height = -30;
+        request.underline = lines == 1;
+        request.strike_out = lines == 2;
+        text::Font* font = text::OpenFont(request);
         ASSERT_NE(font, nullptr);
         const text::Extent e = text::MeasureText(*font, u"o o", 3);
         Picture p(e.width, e.height);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/text_layer.h"
+#include "platform/utf16.h"
 
 namespace lqrx::text {
 
@@ -72,12 +73,8 @@ void FromUtf8(const unsigned char* p, std::size_t n, std::u16string& out) {
             ++i;
             continue;
         }
-        if (value >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(value));
-        }
+        char16_t units[2];
+        out.append(units, platform::EncodeUtf16(value, units));
         i += static_cast<std::size_t>(len);
     }
 }
@@ -88,10 +85,7 @@ void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out) {
     out.clear();
     if (!text || count == 0) return;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    std::size_t ascii = 0;
-    while (ascii < count && p[ascii] < 0x80) ++ascii;
-    out.reserve(count);
-    for (std::size_t i = 0; i < ascii; ++i) out.push_back(static_cast<char16_t>(p[i]));
+    const std::size_t ascii = platform::AppendAsciiPrefix(p, count, out);
     if (ascii == count) return;
 
     const char* codeset = nl_langinfo(CODESET);

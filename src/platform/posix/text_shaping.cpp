@@ -10,6 +10,7 @@
 
 #include "platform/posix/text_fonts.h"
 #include "platform/text_layer.h"
+#include "platform/utf16.h"
 
 namespace lqrx::text {
 
@@ -200,14 +201,7 @@ Extent MeasureText(Font& font, const char16_t* text, std::size_t count) {
 bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc) {
     if (!abc) return false;
     char16_t units[2];
-    std::size_t n = 1;
-    if (code >= 0x10000) {
-        units[0] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-        units[1] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        n = 2;
-    } else {
-        units[0] = static_cast<char16_t>(code);
-    }
+    const std::size_t n = platform::EncodeUtf16(code, units);
     const int advance = PixelsOf(Layout(font, units, n));
     int left = INT32_MAX, right = INT32_MIN;
     Glyph scratch;

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/text_layer.h"
+#include "platform/utf16.h"
 #include "platform/win32/wide_text.h"
 
 namespace lqrx::text {
@@ -38,10 +39,7 @@ void NarrowToUtf16(const char* text, std::size_t count, std::u16string& out) {
     out.clear();
     if (!text || count == 0) return;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    std::size_t ascii = 0;
-    while (ascii < count && p[ascii] < 0x80) ++ascii;
-    out.reserve(count);
-    for (std::size_t i = 0; i < ascii; ++i) out.push_back(static_cast<char16_t>(p[i]));
+    const std::size_t ascii = platform::AppendAsciiPrefix(p, count, out);
     if (ascii == count) return;
 
     // The whole rest at once when it converts; otherwise one character at a

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/text_layer.h"
+#include "platform/utf16.h"
 #include "platform/thread_own.h"
 #include "platform/win32/text_fonts.h"
 #include "platform/win32/wide_text.h"
@@ -205,14 +206,7 @@ bool CharAbcWidths(Font& font, char32_t code, AbcWidths* abc) {
     }
     // Beyond the basic plane, or a face without ABC widths: the ink drawn.
     char16_t units[2];
-    std::size_t n = 1;
-    if (code >= 0x10000) {
-        units[0] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-        units[1] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        n = 2;
-    } else {
-        units[0] = static_cast<char16_t>(code);
-    }
+    const std::size_t n = platform::EncodeUtf16(code, units);
     return InkAbcWidths(font, units, n, abc);
 }
 
