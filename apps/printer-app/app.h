@@ -9,6 +9,9 @@ namespace lqrxapp {
 
 inline constexpr const char* kFormat = "application/vnd.lqrx";
 inline constexpr std::size_t kMaxPagePixels = std::size_t(1) << 26;  // as the library's pictures
+// The widest roll, 4.1 inches (media roll_max_4.1x39in): a wider page, a
+// sheet of A4 or Letter say, cannot be printed on any label.
+inline constexpr int kMaxRollWidthMils = 4100;
 
 // The drivers: resolution and print method.
 struct DriverInfo {
@@ -38,5 +41,10 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+
+// Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
+void AddPrinterAttributes(ipp_t** attrs);
+void PrinterCreated(pappl_printer_t* printer, void* data);
+void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);
 
 }  // namespace lqrxapp

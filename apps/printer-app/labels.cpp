@@ -123,6 +123,12 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     state->skip_page = options->num_pages > 0 && state->pages_started >= options->num_pages;
     ++state->pages_started;
     if (state->skip_page) return true;
+    const unsigned dpi = options->header.HWResolution[0] > 0 ? options->header.HWResolution[0] : 203;
+    if ((unsigned long long)options->header.cupsWidth * 1000 > (unsigned long long)kMaxRollWidthMils * dpi) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %u pixels at %u dpi is wider than the widest label.",
+                    options->header.cupsWidth, dpi);
+        return false;
+    }
     if (!state->page.Reset(options->header.cupsWidth, options->header.cupsHeight, kMaxPagePixels)) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %ux%u pixels is refused.", options->header.cupsWidth,
                     options->header.cupsHeight);
