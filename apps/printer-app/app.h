@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "one_bit.h"
+
 namespace lqrxapp {
 
 inline constexpr const char* kFormat = "application/vnd.lqrx";
@@ -41,6 +43,19 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+
+// How a page becomes a label (label_options.cpp): the reduction to one bit
+// for the print content and quality and the document's format; the
+// printer's cut/peel switch for its label mode (none, the cutter, the peel-off
+// sensor); the media sensing of the media type and tracking (K_Set_Sensor_Mode).
+inline constexpr int kCutPeelNone = 0, kCutPeelCutter = 1, kCutPeelPeel = 4;
+struct Sensing {
+    char type;
+    int continuous_length;
+};
+Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const char* format);
+int CutPeel(pappl_label_mode_t mode);
+Sensing ChooseSensing(const pappl_media_col_t& media);
 
 // Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
 void AddPrinterAttributes(ipp_t** attrs);

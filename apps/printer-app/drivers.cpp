@@ -110,7 +110,8 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->speed_supported[0] = kSpeedStep;
     data->speed_supported[1] = kSpeedStep * kSpeedLetters;
     data->speed_default = 0;
-    data->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF | PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
+    data->mode_supported =
+        PAPPL_LABEL_MODE_TEAR_OFF | PAPPL_LABEL_MODE_PEEL_OFF | PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
     data->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
     data->darkness_supported = 21;
     data->darkness_configured = 50;

@@ -47,7 +47,8 @@ void PrinterCreated(pappl_printer_t* printer, void*) {
     papplPrinterSetSupplies(printer, 1, &ribbon);
 }
 
-// The printer feeds one blank label: the feed is heard and the label seen.
+// The printer prints one blank label: its feed is heard and the label seen.
+// (A feed alone would wait in the job for a label to go out with.)
 // A printer busy with a job (its device open) is left alone.
 void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t, const char*) {
     pappl_device_t* device = papplPrinterOpenDevice(printer);
@@ -59,7 +60,7 @@ void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t, const c
     if (job != nullptr) {
         LqrxJob* previous = K_Job_Select(job);
         if (K_CreatePrnWriter(WriteIdentify, device) == 0) {
-            K_Feed_Label();
+            K_Print_Out(1, 1, 1, 1);
             K_ClosePrn();
         }
         K_Job_Select(previous);

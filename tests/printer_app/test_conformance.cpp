@@ -8,12 +8,8 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <cstddef>
-#include <cstdio>
 #include <map>
 #include <regex>
-
-#include <jpeglib.h>
 
 #include "app_fixture.h"
 
@@ -73,35 +69,6 @@ bool WriteSample(const std::string& path, const char* type, int dpi, const char*
     if (raster) cupsRasterClose(raster);
     close(fd);
     return ok;
-}
-
-// A JPEG picture of the size, the pattern of the samples in grey or colour.
-bool WriteJpeg(const std::string& path, int width, int height, bool colour) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = colour ? 3 : 1;
-    cinfo.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(std::size_t(width) * cinfo.input_components);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < cinfo.input_components; ++c)
-                row[std::size_t(x) * cinfo.input_components + c] =
-                    (unsigned char)(y > height / 2 ? (x * 255 / width + c * 80) % 256 : ((x / 20 + y / 20) % 2) * 255);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(f) == 0;
 }
 
 // ipptool's results, group by group: "name: N pass, N fail, N skip" for the
