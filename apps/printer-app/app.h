@@ -43,6 +43,8 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void* data);
+inline constexpr std::size_t kMaxJpegBytes = std::size_t(64) << 20;
 
 // How a page becomes a label (label_options.cpp): the reduction to one bit
 // for the print content and quality and the document's format; the

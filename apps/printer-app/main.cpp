@@ -70,6 +70,7 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
         return nullptr;
     }
     papplSystemAddMIMEFilter(system, "image/png", kFormat, PrintPng, nullptr);
+    papplSystemAddMIMEFilter(system, "image/jpeg", kFormat, PrintJpeg, nullptr);
     papplSystemSetPrinterDrivers(system, NumDrivers(), Drivers(), nullptr, PrinterCreated, DriverCallback, nullptr);
     g_state_file = dir + "/state";
     papplSystemLoadState(system, g_state_file.c_str());
