@@ -59,6 +59,12 @@ Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const 
 int CutPeel(pappl_label_mode_t mode);
 Sensing ChooseSensing(const pappl_media_col_t& media);
 
+// DNS-SD registration (dnssd.cpp): wanted unless the setting is 0, off, no
+// or false; turned off for the system and every printer created after.
+bool DnsSdWanted(const char* setting);
+void TurnDnsSdOff(pappl_system_t* system);
+void ApplyDnsSd(pappl_printer_t* printer);
+
 // Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
 void AddPrinterAttributes(ipp_t** attrs);
 void PrinterCreated(pappl_printer_t* printer, void* data);
