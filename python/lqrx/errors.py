@@ -209,8 +209,20 @@ class Refused(Exception):
     @property
     def status(self) -> Optional[Status]:
         """The code as a :class:`Status` member, ``None`` when it is none."""
+        if not self.code or self.port_status is not None:
+            return None
         try:
-            return Status(self.code) if self.code else None
+            return Status(self.code)
+        except ValueError:
+            return None
+
+    @property
+    def port_status(self) -> Optional[PortStatus]:
+        """For an open the port library refused: its result as a :class:`PortStatus`."""
+        if self.message_id != MessageId.PORT_OPEN or not self.code:
+            return None
+        try:
+            return PortStatus(self.code)
         except ValueError:
             return None
 
@@ -218,7 +230,7 @@ class Refused(Exception):
         what = "%s()" % self.call
         if self.code is not None:
             what += " returned %d" % self.code
-        status = self.status
+        status = self.status or self.port_status
         if status is not None:
             what += " (%s)" % status.name
         if self.text:
