@@ -1,0 +1,224 @@
+// Documents to labels: every page of a raster document becomes one label, the
+// page reduced to one bit, downloaded as a graphic and printed through the
+// library's calls on a job object of the library whose writer writes to the
+// printer's device. Copies are the label quantity; the graphic goes out once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app.h"
+#include "lqrx.h"
+#include "one_bit.h"
+#include "png_page.h"
+
+namespace lqrxapp {
+namespace {
+
+constexpr const char* kGraphicName = "LQRXPAGE";
+constexpr int kGraphicModule = 1;  // memory module A
+
+// What one job of a printer holds, from its start to its end.
+struct JobState {
+    LqrxJob* job = nullptr;
+    LqrxJob* previous = nullptr;
+    pappl_device_t* device = nullptr;
+    bool write_failed = false;
+    // PAPPL draws a document once for every copy; the label quantity makes
+    // the copies, so only the pages of the first pass are printed.
+    unsigned pages_started = 0;
+    bool skip_page = false;
+    OneBitPage page;
+};
+
+int LQRX_CALL WriteToDevice(void* user, unsigned short, const unsigned char* bytes, unsigned int length) {
+    auto* state = static_cast<JobState*>(user);
+    const ssize_t n = papplDeviceWrite(state->device, bytes, length);
+    if (n < 0 || std::size_t(n) != length) {
+        state->write_failed = true;
+        return n < 0 ? 0 : int(n);
+    }
+    return int(n);
+}
+
+int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi / 2540); }
+
+// The label settings of the job's options, through the library's calls.
+bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
+    // The print method of the printer's driver: 1 direct thermal, 2 thermal transfer.
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
+    const auto* info = static_cast<const DriverInfo*>(data.extension);
+    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, 9, 0, 0, 0) : 0;
+    const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
+    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
+    // The printer's label mode: the cutter after every label, or after the
+    // copies of each page; tear-off cuts nothing.
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options->copies);
+    if (rc == 0 && options->print_speed > 0) {
+        const int ips = std::clamp((options->print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
+        rc = K_Set_Speed(char('A' + ips - 1));
+    }
+    if (rc == 0) {
+        switch (options->media.tracking) {
+        case PAPPL_MEDIA_TRACKING_MARK: rc = K_Set_Sensor_Mode('r', 0); break;
+        case PAPPL_MEDIA_TRACKING_CONTINUOUS: {
+            const int centi_inch = int((long long)options->media.size_length * 100 / 2540);
+            rc = K_Set_Sensor_Mode('c', std::clamp(centi_inch, 0, 9999));
+            break;
+        }
+        case PAPPL_MEDIA_TRACKING_GAP: rc = K_Set_Sensor_Mode('e', 0); break;
+        default: break;
+        }
+    }
+    if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A label setting was refused (%d).", rc);
+    return rc == 0;
+}
+
+}  // namespace
+
+bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+    auto* state = new JobState;
+    state->device = device;
+    state->job = K_Job_New();
+    if (state->job == nullptr) {
+        delete state;
+        return false;
+    }
+    // PAPPL runs all of a job on one thread: the job stays selected there
+    // until its end.
+    state->previous = K_Job_Select(state->job);
+    papplJobSetData(job, state);
+    const int rc = K_CreatePrnWriter(WriteToDevice, state);
+    if (rc != 0) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be opened (%d).", rc);
+        K_Job_Select(state->previous);
+        K_Job_Free(state->job);
+        papplJobSetData(job, nullptr);
+        delete state;
+    }
+    return rc == 0;
+}
+
+bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+    auto* state = static_cast<JobState*>(papplJobGetData(job));
+    if (state == nullptr) return false;
+    const bool ok = !state->write_failed;
+    K_ClosePrn();
+    K_Job_Select(state->previous);
+    K_Job_Free(state->job);
+    papplJobSetData(job, nullptr);
+    delete state;
+    papplDeviceFlush(device);
+    return ok;
+}
+
+bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+    auto* state = static_cast<JobState*>(papplJobGetData(job));
+    if (state == nullptr) return false;
+    state->skip_page = options->num_pages > 0 && state->pages_started >= options->num_pages;
+    ++state->pages_started;
+    if (state->skip_page) return true;
+    if (!state->page.Reset(options->header.cupsWidth, options->header.cupsHeight, kMaxPagePixels)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %ux%u pixels is refused.", options->header.cupsWidth,
+                    options->header.cupsHeight);
+        return false;
+    }
+    return true;
+}
+
+bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y, const unsigned char* line) {
+    auto* state = static_cast<JobState*>(papplJobGetData(job));
+    if (state != nullptr && state->skip_page) return true;
+    const bool dither = options->print_content_optimize == PAPPL_CONTENT_PHOTO;
+    return state != nullptr && state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
+                                                  dither ? Reduction::kDither : Reduction::kThreshold);
+}
+
+bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+    auto* state = static_cast<JobState*>(papplJobGetData(job));
+    if (state == nullptr) return false;
+    if (state->skip_page) return true;
+    const int dpi = options->printer_resolution[1] > 0 ? options->printer_resolution[1] : 203;
+    const int x = std::clamp(Dots(options->media.left_offset, dpi), 0, 9999);
+    const int y = std::clamp(Dots(options->media.top_offset, dpi), 0, 9999);
+    if (!ApplySettings(job, options)) return false;
+    const KBitmap bitmap{int(state->page.width()), int(state->page.height()), state->page.stride(), state->page.pixels()};
+    int rc = K_Get_Graphic_ColorBMP_HBitmap(x, y, 0, 0, 0, kGraphicModule, 'B', kGraphicName, &bitmap);
+    if (rc == 0) {
+        const int copies = options->copies;
+        if (copies < 1 || copies > LQRX_MAX_COPIES) {
+            papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%d copies are refused.", copies);
+            return false;
+        }
+        rc = K_Print_Out(1, 1, copies, 1);
+    }
+    if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The label was not printed (%d).", rc);
+    return rc == 0 && !state->write_failed;
+}
+
+// Raw LQRX: the document's bytes, as they are.
+bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+    const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document cannot be read: %s", std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    unsigned char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (papplDeviceWrite(device, buf, std::size_t(n)) != n) {
+            ok = false;
+            break;
+        }
+    }
+    close(fd);
+    papplDeviceFlush(device);
+    return ok;
+}
+
+// PNG pictures are read here rather than by PAPPL, whose reader keeps
+// spinning on a broken file: a picture libpng cannot read whole aborts its
+// job. The picture is placed as PAPPL places it: at its own size, centred on
+// the label when smaller, scaled down (nearest neighbour) to fit when larger.
+bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    GreyPicture picture;
+    bool too_large = false;
+    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job)) ||
+        !FinishGrey(image, picture, kMaxPagePixels, too_large)) {
+        if (too_large) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
+        else papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
+        return false;
+    }
+    pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+    if (options == nullptr) return false;
+    options->header.cupsBitsPerPixel = 8;
+    const unsigned lw = options->header.cupsWidth, lh = options->header.cupsHeight;
+    bool ok = StartJob(job, options, device) && StartPage(job, options, device, 0);
+    if (ok) {
+        const Placement placement(picture, lw, lh);
+        std::vector<unsigned char> line(lw);
+        for (unsigned y = 0; ok && y < lh; ++y) {
+            placement.Row(y, line.data());
+            ok = WriteLine(job, options, device, y, line.data());
+        }
+        ok = ok && EndPage(job, options, device, 0);
+    }
+    if (papplJobGetData(job) != nullptr) ok = EndJob(job, options, device) && ok;
+    papplJobDeletePrintOptions(options);
+    return ok;
+}
+
+}  // namespace lqrxapp

@@ -1,0 +1,327 @@
+// The printer application's test fixture: the server on a loopback port with
+// a state folder of the test's own, a printer whose device is lqrx-render
+// listening on another loopback port, and documents submitted over IPP with
+// ipptool.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <png.h>
+#include <arpa/inet.h>
+#include <sys/stat.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "png_page.h"
+#include "render_tool.h"
+#include <poll.h>
+
+namespace apptest {
+
+using lqrxtest::Tool;
+constexpr int kWidth = 406, kHeight = 203;  // the 2 x 1 inch label at 203 dpi
+
+struct Gray {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;  // 0 black .. 255 white, row after row
+    unsigned char at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+inline bool WritePng(const std::string& path, const Gray& picture) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(picture.pixels.data() + std::size_t(y) * picture.width));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+// Any PNG, as 8-bit grey.
+inline bool ReadPng(const std::string& path, Gray& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// Where the drawn label differs from the picture reduced to one bit (grey
+// below 128 black) at its top left corner, and from white around it.
+inline std::string Differences(const Gray& label, const Gray& picture) {
+    std::ostringstream out;
+    if (label.width < picture.width || label.height < picture.height) {
+        out << "label " << label.width << "x" << label.height << " smaller than the picture " << picture.width << "x"
+            << picture.height;
+        return out.str();
+    }
+    int count = 0;
+    for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x) {
+            const bool want = x < picture.width && y < picture.height && picture.at(x, y) < 128;
+            const bool got = label.at(x, y) < 128;
+            if (want != got && count++ < 5)
+                out << "(" << x << "," << y << ") " << (got ? "black" : "white") << " where "
+                    << (want ? "black" : "white") << " belongs; ";
+        }
+    if (count > 0) out << count << " pixels differ";
+    return out.str();
+}
+
+// A free loopback port (the server takes it a moment later).
+inline int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+// The local addresses (hex, as the kernel lists them) that listen on port.
+inline std::vector<std::string> ListeningAddresses(int port) {
+    std::vector<std::string> found;
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0)
+                found.push_back(local.substr(0, local.size() - 5));
+        }
+    }
+    return found;
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+class PrinterApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lqrx-printer-app-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::create_directory(dir_ + "/labels");
+        render_ = std::make_unique<Tool>(
+            std::vector<std::string>{"--out", dir_ + "/labels", "--summary", "--listen", "0", "--idle-timeout", "30"},
+            dir_ + "/render-errors");
+        render_port_ = lqrxtest::ListenPort(*render_);
+        ASSERT_GT(render_port_, 0);
+
+        port_ = FreePort();
+        ASSERT_GT(port_, 0);
+        setenv("LQRX_PRINTER_APP_STATE", (dir_ + "/state").c_str(), 1);
+        setenv("LQRX_PRINTER_APP_PORT", std::to_string(port_).c_str(), 1);
+        setenv("LQRX_PRINTER_APP_LISTEN", "localhost", 1);
+        setenv("LQRX_PRINTER_APP_LOG", (dir_ + "/server.log").c_str(), 1);
+        setenv("TMPDIR", dir_.c_str(), 1);
+        server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors",
+                                         LQRX_PRINTER_APP_PATH);
+        ASSERT_TRUE(server_->started());
+        // Ready once it takes connections: within ten seconds.
+        for (int i = 0; i < 200 && !ready_; ++i) {
+            const int fd = lqrxtest::ConnectLoopback(port_);
+            if (fd >= 0) {
+                ready_ = true;
+                close(fd);
+            } else {
+                usleep(50000);
+            }
+        }
+        ASSERT_TRUE(ready_) << Log();
+        ASSERT_EQ(AddPrinter("lab", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
+    }
+    void TearDown() override {
+        if (server_) {
+            // It stops at SIGTERM, with no report (of a sanitizer, say).
+            server_->Signal(SIGTERM);
+            EXPECT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
+        }
+        server_.reset();
+        render_.reset();
+        std::error_code ignored;
+        if (!dir_.empty() && !HasFailure()) std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // A printer of the driver (203 dpi, direct thermal by default) on the device.
+    int AddPrinter(const std::string& name, const std::string& device, const std::string& driver = "lqrx_203dpi_dt") {
+        return Ipp("system", "create-printer.test",
+                   "{\n OPERATION Create-Printer\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri system-uri $uri\n ATTR name requesting-user-name test\n"
+                   " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver " +
+                       driver + "\n ATTR uri smi55357-device-uri " + device + "\n GROUP printer-attributes-tag\n ATTR name printer-name " + name +
+                       "\n STATUS successful-ok\n}\n");
+    }
+    std::string Log() const { return ReadAll(dir_ + "/server.log"); }
+
+    // ipptool's exit status for the test file text against the resource
+    // (system, or print/lab), within ten seconds per request.
+    int Ipp(const std::string& resource, const std::string& name, const std::string& test,
+            const std::vector<std::string>& more = {}) {
+        WriteText(dir_ + "/" + name, test);
+        std::vector<std::string> args{"-T", "10"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/" + resource);
+        args.push_back(dir_ + "/" + name);
+        Tool ipptool(args, dir_ + "/ipptool-errors", IPPTOOL_PATH);
+        return ipptool.Wait();
+    }
+    int Print(const std::string& file, const std::string& format, int copies, const std::string& content = "auto",
+              const std::string& printer = "lab", const std::string& attributes = "") {
+        return Ipp("print/" + printer, "print-job.test",
+                   "{\n OPERATION Print-Job\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
+                   " ATTR mimeMediaType document-format " + format + "\n GROUP job-attributes-tag\n"
+                   " ATTR integer copies " +
+                       std::to_string(copies) + "\n ATTR keyword print-content-optimize " + content + "\n" + attributes +
+                       " FILE $filename\n STATUS successful-ok\n}\n",
+                   {"-f", file});
+    }
+    int PrintPng(const std::string& png, int copies, const std::string& content = "auto") {
+        return Print(png, "image/png", copies, content);
+    }
+    // The settings line of the summary of the next label.
+    std::string NextSettings() {
+        NextLabel();
+        return render_->Line();
+    }
+    // The next label lqrx-render draws: its picture's path ("" when none comes
+    // within its time) and the copy line of its summary.
+    std::pair<std::string, std::string> NextLabel() {
+        std::string line;
+        do line = render_->Line();
+        while (!line.empty() && line.rfind(dir_ + "/labels/label-", 0) != 0);
+        // "label: copy 2 of 3 (format at offset ...), ...": its first part.
+        std::string copy = line.empty() ? "" : render_->Line();
+        return {line, copy.substr(0, copy.find(" ("))};
+    }
+
+    std::string dir_;
+    std::unique_ptr<Tool> render_, server_;
+    int render_port_ = 0, port_ = 0;
+    bool ready_ = false;
+};
+
+// Line art: a checkerboard with a frame, and a grey ramp that the threshold
+// cuts at half.
+inline Gray TestPicture() {
+    Gray picture{kWidth, kHeight, std::vector<unsigned char>(std::size_t(kWidth) * kHeight)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            unsigned char v = ((x / 10 + y / 10) % 2 == 0) ? 0 : 255;
+            if (x == 0 || y == kHeight - 1 || x == kWidth - 1) v = 0;
+            if (x > 300 && x < kWidth - 1) v = (unsigned char)((x * 2 + y) % 256);
+            picture.pixels[std::size_t(y) * kWidth + x] = v;
+        }
+    return picture;
+}
+
+// A loopback sink as a printer's device: every connection's bytes, in order.
+class Sink {
+public:
+    Sink() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+    }
+    ~Sink() { close(fd_); }
+    int port() const { return port_; }
+    // What one connection sends up to its end, within ten seconds.
+    std::string Receive() {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return "(no connection)";
+        const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string bytes;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (c >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd q{c, POLLIN, 0};
+            if (left.count() <= 0 || poll(&q, 1, int(left.count())) <= 0) break;
+            char buf[4096];
+            const ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0) break;
+            bytes.append(buf, std::size_t(n));
+        }
+        if (c >= 0) close(c);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1, port_ = 0;
+};
+
+// A PWG raster document of pages of 8-bit grey at 203 dpi on the 2 x 1 inch
+// label.
+inline bool WritePwgRaster(const std::string& path, const std::vector<Gray>& pages) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+    bool ok = raster != nullptr;
+    for (const Gray& page : pages) {
+        cups_page_header2_t header;
+        ok = ok && cupsRasterInitPWGHeader(&header, pwgMediaForPWG("oe_label-2x1_2x1in"), "sgray_8", 203, 203,
+                                           "one-sided", nullptr);
+        ok = ok && int(header.cupsWidth) == page.width && int(header.cupsHeight) == page.height;
+        header.cupsInteger[0] = unsigned(pages.size());
+        ok = ok && cupsRasterWriteHeader2(raster, &header);
+        for (int y = 0; ok && y < page.height; ++y)
+            ok = cupsRasterWritePixels(raster, const_cast<unsigned char*>(page.pixels.data() + std::size_t(y) * page.width),
+                                       unsigned(page.width)) == unsigned(page.width);
+    }
+    if (raster) cupsRasterClose(raster);
+    close(fd);
+    return ok;
+}
+
+// What driverless clients send: every page one label, its copies the label
+
+}  // namespace apptest
