@@ -42,7 +42,8 @@ class Job:
         if not handle:
             raise MemoryError("the library has no memory for a new job")
         self._handle = handle
-        self._lock = threading.RLock()
+        self._lock = threading.Lock()
+        self._owner: Optional[int] = None
         # What the library calls back while the job lives (its writer).
         self._keep: list[Any] = []
         self._writer_errors: list[BaseException] = []
@@ -51,14 +52,19 @@ class Job:
     @contextmanager
     def selected(self) -> Iterator["Job"]:
         """The job, selected on the calling thread for the time of the block."""
+        if self._owner == threading.get_ident():
+            # A writer of the job calling its own printer: the library forbids it.
+            raise RuntimeError("the printer is in use on this thread (a writer must not use its own printer)")
         with self._lock:
             if not self._finalizer.alive:
                 raise ValueError("the printer is closed")
+            self._owner = threading.get_ident()
             previous = lib.K_Job_Select(self._handle)
             try:
                 yield self
             finally:
                 lib.K_Job_Select(previous)
+                self._owner = None
 
     def call(self, name: str, *args: Any) -> int:
         """Calls the library's function name on this job (selected by the caller) and
@@ -97,6 +103,8 @@ class Job:
 
     def free(self) -> None:
         """Closes the job's port and releases the job; later uses raise ValueError."""
+        if self._owner == threading.get_ident():
+            raise RuntimeError("the printer is in use on this thread (a writer must not close its own printer)")
         with self._lock:
             self._finalizer()
 

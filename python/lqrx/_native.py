@@ -187,10 +187,12 @@ def _on_message(message_id: int, caption: Optional[bytes], text: Optional[bytes]
     collected = getattr(_local, "messages", None)
     if collected is not None:
         collected.append(message)
-    log.warning("%s: %s%s", message.caption, message.text,
-                " (%s)" % message.detail if message.detail else "")
+    log.log(_LEVELS.get(icon, logging.WARNING), "%s: %s%s", message.caption, message.text,
+            " (%s)" % message.detail if message.detail else "")
 
 
+# The logging level of a message by its icon (information, warning, error).
+_LEVELS = {1: logging.INFO, 2: logging.WARNING, 3: logging.ERROR}
 _sink = K_MessageSinkEx(_on_message)
 lib.K_Set_MessageSinkEx(_sink, None)
 
@@ -204,11 +206,9 @@ def collect_messages() -> list[Message]:
 
 def c_int_value(name: str, value: int, low: int = -(1 << 31), high: int = (1 << 31) - 1) -> int:
     """value as a C int (or another range): a value the C type cannot hold is refused, never cut."""
-    if isinstance(value, bool) or not isinstance(value, int):
-        if hasattr(value, "__index__"):
-            value = value.__index__()
-        else:
-            raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__))
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__))
+    value = value.__index__()
     if not low <= value <= high:
         raise ValueError("%s %d does not fit the call's argument (%d..%d)" % (name, value, low, high))
     return int(value)

@@ -9,7 +9,7 @@ from typing import Any, BinaryIO, Optional, Sequence, Union
 from urllib.parse import parse_qsl
 
 from ._job import Job
-from ._native import Writer, c_int_value, c_string
+from ._native import Writer, c_int_value, c_string, lib
 from .errors import Refused, ShortWrite
 from .label import Label, form_names, memory_module
 
@@ -273,8 +273,7 @@ class Printer:
         if not 0 <= timeout <= 4294967:
             raise ValueError("timeout %r is not 0..4294967 seconds" % timeout)
         buffer = ctypes.create_string_buffer(size)
-        with self._job.selected() as job:
-            from ._native import lib
+        with self._job.selected():
             got = lib.K_ReadData(buffer, size, int(round(timeout * 1000)))
         return buffer.raw[:got]
 

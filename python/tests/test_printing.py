@@ -126,6 +126,21 @@ def test_a_writer_that_raises_makes_the_print_raise_from_it() -> None:
     assert isinstance(raised.value.__cause__, OSError)
 
 
+def test_a_writer_that_uses_its_own_printer_is_refused() -> None:
+    printer: Optional[lqrx.Printer] = None
+
+    def recursive(data: bytes) -> int:
+        assert printer is not None
+        printer.send(b"again")
+        return len(data)
+
+    with lqrx.Printer(recursive) as printer:
+        with pytest.raises(lqrx.ShortWrite) as raised:
+            printer.print(sample())
+        assert isinstance(raised.value.__cause__, RuntimeError)
+        assert printer.read() == b""  # a writer answers nothing
+
+
 def test_a_file_object_takes_the_stream() -> None:
     out = io.BytesIO()
     with lqrx.Printer(out) as printer:

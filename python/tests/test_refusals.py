@@ -101,6 +101,7 @@ PYTHON_REFUSALS: list[tuple[str, Callable[[], Any], type]] = [
     ("a rotation of 45 degrees", lambda: Label().qr(0, 0, "A", rotation=45), ValueError),
     ("a memory module C", lambda: Label().ellipse(0, 0, 5, 5, module="C"), ValueError),
     ("an x that is no integer", lambda: Label().line(1.5, 0, 1, 1), TypeError),
+    ("a truth value for a number", lambda: Label().line(True, 0, 1, 1), TypeError),
     ("a margin without a start position", lambda: Label(margin=5), ValueError),
     ("a speed of two letters", lambda: Label(speed="AB"), ValueError),
     ("copies beyond a C int", lambda: lqrx.stream(Label(), 2 ** 31), ValueError),
