@@ -82,7 +82,7 @@ class Job:
             if self._writer_errors:
                 raise error from self._writer_errors[0]
             raise error
-        return result
+        return 0
 
     def open_writer(self, writer: Writer) -> None:
         """Opens the job (selected by the caller) on a Python writer: a callable that takes

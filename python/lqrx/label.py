@@ -57,12 +57,12 @@ def _pick(name: str, value: Any, table: dict[Any, Any]) -> Any:
 
 
 def field_rotation(rotation: int) -> int:
-    return _pick("rotation", rotation, _FIELD_ROTATION)
+    return int(_pick("rotation", rotation, _FIELD_ROTATION))
 
 
 def memory_module(module: str) -> int:
     """Memory module "A" or "B" as the library's mem_mode."""
-    return _pick("module", module, _MODULES)
+    return int(_pick("module", module, _MODULES))
 
 
 def _mode(count: int, count_any: bool, modes: str = "NACBD") -> tuple[bytes, int]:
@@ -215,8 +215,8 @@ class Label:
         """A one-dimensional barcode: symbology a name of :data:`lqrx.BARCODES` or a type
         letter "A".."T", "V"; bar widths narrow and wide 0..25, height 0..999 dots;
         readable adds the human-readable line under the bars. count as for :meth:`text`."""
-        letter = BARCODES.get(symbology.lower(), symbology) if isinstance(symbology, str) else symbology
-        letter = c_letter("symbology", letter)
+        named = BARCODES.get(symbology.lower(), symbology) if isinstance(symbology, str) else symbology
+        letter = c_letter("symbology", named)
         letter = letter.upper() if readable else letter.lower()
         mode, step = _mode(count, count_any)
         return self._add("K_Prn_Barcode", c_int_value("x", x), c_int_value("y", y), field_rotation(rotation),

@@ -5,7 +5,7 @@ from __future__ import annotations
 import ctypes
 import os
 import tempfile
-from typing import Any, BinaryIO, Optional, Sequence, Union
+from typing import Any, BinaryIO, Optional, Sequence, Union, cast
 from urllib.parse import parse_qsl
 
 from ._job import Job
@@ -43,7 +43,8 @@ def _serial_settings(query: str) -> Optional[tuple[int, ...]]:
         raise ValueError("baud %s is not one of %s" % (known["baud"], ", ".join(map(str, sorted(_BAUDS))))) from None
     if known["bits"] not in ("7", "8"):
         raise ValueError("bits %s is not 7 or 8" % known["bits"])
-    for key, table in (("parity", _PARITIES), ("stop", _STOP_BITS), ("flow", _FLOWS)):
+    choices: dict[str, list[str]] = {"parity": list(_PARITIES), "stop": list(_STOP_BITS), "flow": list(_FLOWS)}
+    for key, table in choices.items():
         if known[key].lower() not in table:
             raise ValueError("%s %s is not one of %s" % (key, known[key], ", ".join(table)))
     dsr, cts, xonxoff = _FLOWS[known["flow"].lower()]
@@ -90,8 +91,8 @@ def parse_port(url: str) -> tuple[int, str, Optional[tuple[int, ...]]]:
 def _writer_of(target: Any) -> Writer:
     write = getattr(target, "write", None)
     if callable(write):
-        return write  # a file-like object: write() returns the bytes taken
-    return target
+        return cast(Writer, write)  # a file-like object: write() returns the bytes taken
+    return cast(Writer, target)
 
 
 class Printer:
