@@ -44,6 +44,8 @@ class Job:
         self._handle = handle
         self._lock = threading.Lock()
         self._owner: Optional[int] = None
+        # What the last call returned, also when it raised for another reason.
+        self.last_result: Any = None
         # What the library calls back while the job lives (its writer).
         self._keep: list[Any] = []
         self._writer_errors: list[BaseException] = []
@@ -73,10 +75,13 @@ class Job:
         self._writer_errors.clear()
         c_args = [ctypes.byref(a) if isinstance(a, KBitmap) else a for a in args]
         result = getattr(lib, name)(*c_args)
+        self.last_result = result
         if name in _VOID_CALLS:
             if messages:
                 raise refused(None, name, messages)
             return 0
+        if self._writer_errors and not isinstance(self._writer_errors[0], Exception):
+            raise self._writer_errors[0]  # KeyboardInterrupt, SystemExit: as they came
         if result != 0:
             error = refused(result, name, messages)
             if self._writer_errors:

@@ -183,12 +183,15 @@ def _text(raw: Optional[bytes]) -> Optional[str]:
 
 def _on_message(message_id: int, caption: Optional[bytes], text: Optional[bytes], detail: Optional[bytes],
                 icon: int, user: Any) -> None:
-    message = Message(message_id, _text(caption) or "", _text(text) or "", _text(detail), icon)
-    collected = getattr(_local, "messages", None)
-    if collected is not None:
-        collected.append(message)
-    log.log(_LEVELS.get(icon, logging.WARNING), "%s: %s%s", message.caption, message.text,
-            " (%s)" % message.detail if message.detail else "")
+    try:
+        message = Message(message_id, _text(caption) or "", _text(text) or "", _text(detail), icon)
+        collected = getattr(_local, "messages", None)
+        if collected is not None:
+            collected.append(message)
+        log.log(_LEVELS.get(icon, logging.WARNING), "%s: %s%s", message.caption, message.text,
+                " (%s)" % message.detail if message.detail else "")
+    except Exception:  # ctypes would print it on standard error; the call's result still tells
+        pass
 
 
 # The logging level of a message by its icon (information, warning, error).

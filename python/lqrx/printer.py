@@ -10,7 +10,7 @@ from urllib.parse import parse_qsl
 
 from ._job import Job
 from ._native import Writer, c_int_value, c_string, lib
-from .errors import Refused, ShortWrite
+from .errors import Refused, Status
 from .label import Label, form_names, memory_module
 
 Target = Union[str, "os.PathLike[str]", Writer, BinaryIO]
@@ -202,8 +202,9 @@ class Printer:
         self._last_print = call
         try:
             job.call(call[0], *call[1])
-        except ShortWrite:
-            self._kept = True
+        except BaseException:
+            # A writer interrupted (KeyboardInterrupt) took nothing: the label is kept too.
+            self._kept = job.last_result == Status.SHORT_WRITE
             raise
         self._kept = False
 

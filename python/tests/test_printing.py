@@ -126,6 +126,24 @@ def test_a_writer_that_raises_makes_the_print_raise_from_it() -> None:
     assert isinstance(raised.value.__cause__, OSError)
 
 
+def test_an_interrupt_in_a_writer_comes_through_and_keeps_the_label() -> None:
+    writes: list[bytes] = []
+
+    def interrupted_once(data: bytes) -> int:
+        writes.append(data)
+        if len(writes) == 1:
+            raise KeyboardInterrupt
+        return len(data)
+
+    with lqrx.Printer(interrupted_once) as printer:
+        with pytest.raises(KeyboardInterrupt):
+            printer.print(sample())
+        assert printer.kept
+        printer.retry()
+        assert not printer.kept
+    assert writes == [lqrx.stream(sample())] * 2
+
+
 def test_a_writer_that_uses_its_own_printer_is_refused() -> None:
     printer: Optional[lqrx.Printer] = None
 
