@@ -16,6 +16,7 @@ looked for). Every refused call raises :class:`Refused`; the library's messages 
 """
 
 from ._native import Message, library_path
+from .devices import UsbPrinter, network_printers, usb_printers
 from .errors import MessageId, PortStatus, Refused, ShortWrite, Status
 from .label import BARCODES, Label
 from .preview import preview, stream
@@ -32,4 +33,5 @@ def library_version() -> int:
 
 
 __all__ = ["BARCODES", "Label", "Message", "MessageId", "PortStatus", "Printer", "Refused", "ShortWrite",
-           "Status", "library_path", "library_version", "parse_port", "preview", "stream"]
+           "Status", "UsbPrinter", "library_path", "library_version", "network_printers", "parse_port", "preview",
+           "stream", "usb_printers"]

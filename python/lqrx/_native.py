@@ -126,6 +126,11 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "K_Set_Cutting": (I, [I]),
     "K_Set_Logic": (I, [I]),
     "K_Clear_MemoryEx": (None, [I]),
+    "K_GetUSBBufferLen": (I, []),
+    "K_EnumUSB": (I, [P]),
+    "K_GetUSBDeviceInfo": (I, [I, P, POINTER(c_int), P, POINTER(c_int)]),
+    "K_GetNetPrinterBufferLen": (I, []),
+    "K_EnumNetPrinter": (I, [P]),
 }
 
 lib, library_path = _load("LQRX_LIBRARY", LIBRARY_NAME)
