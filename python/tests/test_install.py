@@ -52,3 +52,16 @@ def test_pip_installs_the_package_into_a_virtual_environment(tmp_path: Any) -> N
     missing = run(python, dict(clean, LQRX_LIBRARY=str(tmp_path / "nowhere.so")), str(tmp_path))
     assert missing.returncode != 0
     assert "liblqrx.so.4 was not found (set LQRX_LIBRARY to its path)" in missing.stderr
+
+
+def test_the_package_has_the_projects_version() -> None:
+    import re
+
+    import lqrx
+
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+        major, minor, patch = re.search(r"project\(lqrx VERSION (\d+)\.(\d+)\.(\d+)", f.read()).groups()
+    with open(os.path.join(SOURCE_DIR, "python", "pyproject.toml")) as f:
+        declared = re.search(r'^version = "([^"]+)"$', f.read(), re.M).group(1)
+    assert lqrx.__version__ == declared == "%s.%s.%s" % (major, minor, patch)
+    assert lqrx.library_version() == int(major) * 100 + int(minor)
