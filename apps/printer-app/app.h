@@ -4,6 +4,7 @@
 #include <pappl/pappl.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace lqrxapp {
 
@@ -38,5 +39,33 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+
+// Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
+// lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
+void RegisterDeviceSchemes();
+// The "devices" sub-command: its exit status, or -1 when argv asks for
+// another (or has options for PAPPL to refuse).
+int DevicesCommand(int argc, char* argv[]);
+bool IsLibraryDevice(pappl_device_t* device);
+// Writes to a device of the library's schemes: the bytes the port took.
+unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);
+// Whether the port of the device URI opens now (never for a file).
+bool ProbeDevice(const char* device_uri);
+
+// Offline printers and jobs that wait for them (status.cpp).
+inline constexpr int kFirstPauseMs = 500;  // the first pause before sending again
+inline constexpr int kLastPauseMs = 5000;  // the pause doubles up to this
+// Shows the job's printer offline and pauses (pause_ms, which then grows);
+// false when the job is to wait no longer (cancelled, printer deleted,
+// server stopping).
+bool WaitForPrinter(pappl_job_t* job, int& pause_ms);
+// The printer took what was sent: it is not offline.
+void PrinterTookIt(pappl_job_t* job);
+// send (a library call that prints) until the printer took its label whole:
+// on a device of the library's schemes a short write (LQRX_SHORT_WRITE, the
+// label kept by the library) is sent again, the kept label alone, while the
+// job waits; its last result.
+int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send);
+bool PrinterStatus(pappl_printer_t* printer);
 
 }  // namespace lqrxapp

@@ -70,6 +70,7 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->rstartpage_cb = StartPage;
     data->rendpage_cb = EndPage;
     data->rwriteline_cb = WriteLine;
+    data->status_cb = PrinterStatus;
     data->format = kFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", info->description);
     data->ppm = 60;

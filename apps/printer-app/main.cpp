@@ -82,6 +82,8 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
 
 int main(int argc, char* argv[]) {
     K_Set_MessageSink(LogMessage, nullptr);
+    RegisterDeviceSchemes();
+    if (const int status = DevicesCommand(argc, argv); status >= 0) return status;
     return papplMainloop(argc, argv, LQRX_PRINTER_APP_VERSION, nullptr, NumDrivers(), Drivers(), nullptr,
                          DriverCallback, nullptr, nullptr, SystemCallback, nullptr, nullptr);
 }
