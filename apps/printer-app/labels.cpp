@@ -32,6 +32,7 @@ struct JobState {
     unsigned pages_started = 0;
     bool skip_page = false;
     OneBitPage page;
+    JobCopy copy;  // for the preview
 };
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short, const unsigned char* bytes, unsigned int length) {
@@ -39,8 +40,10 @@ int LQRX_CALL WriteToDevice(void* user, unsigned short, const unsigned char* byt
     const ssize_t n = papplDeviceWrite(state->device, bytes, length);
     if (n < 0 || std::size_t(n) != length) {
         state->write_failed = true;
+        if (n > 0) state->copy.Add(bytes, std::size_t(n));
         return n < 0 ? 0 : int(n);
     }
+    state->copy.Add(bytes, length);
     return int(n);
 }
 
@@ -84,6 +87,7 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = new JobState;
     state->device = device;
+    state->copy.Start(job);
     state->job = K_Job_New();
     if (state->job == nullptr) {
         delete state;
@@ -112,6 +116,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
     papplJobSetData(job, nullptr);
+    state->copy.Keep();
     delete state;
     papplDeviceFlush(device);
     return ok;
@@ -169,6 +174,8 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         return false;
     }
     bool ok = true;
+    JobCopy copy;
+    copy.Start(job);
     unsigned char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -177,12 +184,15 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = n == 0;
             break;
         }
-        if (papplDeviceWrite(device, buf, std::size_t(n)) != n) {
+        const ssize_t written = papplDeviceWrite(device, buf, std::size_t(n));
+        if (written > 0) copy.Add(buf, std::size_t(written));
+        if (written != n) {
             ok = false;
             break;
         }
     }
     close(fd);
+    copy.Keep();
     papplDeviceFlush(device);
     return ok;
 }
