@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace lqrxapp {
 
@@ -67,5 +68,28 @@ void PrinterTookIt(pappl_job_t* job);
 // job waits; its last result.
 int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send);
 bool PrinterStatus(pappl_printer_t* printer);
+
+// The printer's web page, its test label and the preview of its last job (web.cpp).
+inline constexpr std::size_t kMaxKeptJob = std::size_t(16) << 20;  // bytes of a job the preview keeps
+void AddWebInterface(pappl_system_t* system);
+void AddPrinterPages(pappl_printer_t* printer, void* data);                // when a printer is made
+void ForgetPrinter(pappl_printer_t* printer, pappl_pr_driver_data_t* data);  // when it is deleted
+const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsize);
+
+// What a job sent to its printer (the bytes the device took), which becomes
+// the printer's last job when the job ends; a job longer than kMaxKeptJob
+// keeps only its length.
+class JobCopy {
+public:
+    void Start(pappl_job_t* job);
+    void Add(const void* bytes, std::size_t length);
+    void Keep();
+
+private:
+    int printer_id_ = 0;
+    int job_id_ = 0;
+    std::size_t length_ = 0;
+    std::string bytes_;
+};
 
 }  // namespace lqrxapp

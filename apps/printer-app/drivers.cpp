@@ -65,6 +65,8 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     if (info == nullptr) return false;
     data->extension = const_cast<DriverInfo*>(info);
     data->printfile_cb = PrintFile;
+    data->testpage_cb = TestLabel;
+    data->delete_cb = ForgetPrinter;
     data->rstartjob_cb = StartJob;
     data->rendjob_cb = EndJob;
     data->rstartpage_cb = StartPage;

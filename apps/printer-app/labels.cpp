@@ -32,6 +32,7 @@ struct JobState {
     unsigned pages_started = 0;
     bool skip_page = false;
     OneBitPage page;
+    JobCopy copy;  // for the preview
 };
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
@@ -40,13 +41,16 @@ int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned cha
         // What the printer took, past PAPPL's buffer.
         const unsigned taken = WriteTaken(state->device, bytes, length, label);
         if (taken != length) state->write_failed = true;
+        state->copy.Add(bytes, taken);
         return int(taken);
     }
     const ssize_t n = papplDeviceWrite(state->device, bytes, length);
     if (n < 0 || std::size_t(n) != length) {
         state->write_failed = true;
+        if (n > 0) state->copy.Add(bytes, std::size_t(n));
         return n < 0 ? 0 : int(n);
     }
+    state->copy.Add(bytes, length);
     return int(n);
 }
 
@@ -90,6 +94,7 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = new JobState;
     state->device = device;
+    state->copy.Start(job);
     state->job = K_Job_New();
     if (state->job == nullptr) {
         delete state;
@@ -118,6 +123,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
     papplJobSetData(job, nullptr);
+    state->copy.Keep();
     delete state;
     papplDeviceFlush(device);
     return ok;
@@ -182,6 +188,8 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     bool ok = true;
     unsigned long long sent = 0;
     int pause_ms = kFirstPauseMs;
+    JobCopy copy;
+    copy.Start(job);
     unsigned char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -191,7 +199,9 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             break;
         }
         if (!library_device) {
-            if (papplDeviceWrite(device, buf, std::size_t(n)) != n) {
+            const ssize_t written = papplDeviceWrite(device, buf, std::size_t(n));
+            if (written > 0) copy.Add(buf, std::size_t(written));
+            if (written != n) {
                 ok = false;
                 break;
             }
@@ -200,6 +210,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
         while (taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms)) taken = WriteTaken(device, buf, unsigned(n), 1);
         sent += taken;
+        copy.Add(buf, taken);
         if (taken != unsigned(n)) {
             papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer took %llu bytes of the document and no more.", sent);
             ok = false;
@@ -208,6 +219,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         PrinterTookIt(job);
     }
     close(fd);
+    copy.Keep();
     papplDeviceFlush(device);
     return ok;
 }

@@ -70,7 +70,8 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
         return nullptr;
     }
     papplSystemAddMIMEFilter(system, "image/png", kFormat, PrintPng, nullptr);
-    papplSystemSetPrinterDrivers(system, NumDrivers(), Drivers(), nullptr, nullptr, DriverCallback, nullptr);
+    papplSystemSetPrinterDrivers(system, NumDrivers(), Drivers(), nullptr, AddPrinterPages, DriverCallback, nullptr);
+    AddWebInterface(system);
     g_state_file = dir + "/state";
     papplSystemLoadState(system, g_state_file.c_str());
     papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),
