@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import io
 import os
+import select
 import threading
 from typing import Any, Optional
 
@@ -56,11 +57,8 @@ def test_printing_to_a_serial_line() -> None:
             p.print(label)
         expected = lqrx.stream(label)
         got = b""
-        while len(got) < len(expected):
-            chunk = os.read(master, 65536)
-            if not chunk:
-                break
-            got += chunk
+        while len(got) < len(expected) and select.select([master], [], [], 10)[0]:
+            got += os.read(master, 65536)
         assert_same_stream(got, expected)
     finally:
         os.close(master)
