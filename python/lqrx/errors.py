@@ -206,6 +206,10 @@ class Refused(Exception):
         self.detail: Optional[str] = first.detail if first else None
         super().__init__(self._describe())
 
+    def __reduce__(self) -> "tuple[type, tuple[Optional[int], str, tuple[Message, ...]]]":
+        # As it was made, so that it crosses process boundaries (pickle) whole.
+        return (type(self), (self.code, self.call, self.messages))
+
     @property
     def status(self) -> Optional[Status]:
         """The code as a :class:`Status` member, ``None`` when it is none."""

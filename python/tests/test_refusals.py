@@ -81,6 +81,28 @@ def test_status_names_the_code() -> None:
     assert (raised.value.status, raised.value.port_status) == (None, lqrx.PortStatus.CANNOT_OPEN)
 
 
+@pytest.mark.parametrize("do", [lambda: Label(darkness=21), lambda: lqrx.stream(Label(), 10000)])
+def test_a_refusal_crosses_processes_whole(do: Callable[[], Any]) -> None:
+    import pickle
+
+    with pytest.raises(lqrx.Refused) as raised:
+        do()
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert type(copy) is type(raised.value)
+    assert (copy.code, copy.call, copy.message_id, copy.caption, copy.text, copy.detail, str(copy)) == (
+        raised.value.code, raised.value.call, raised.value.message_id, raised.value.caption, raised.value.text,
+        raised.value.detail, str(raised.value))
+
+
+def test_a_short_write_crosses_processes_as_one() -> None:
+    import pickle
+
+    with lqrx.Printer(lambda data: 0) as printer:
+        with pytest.raises(lqrx.ShortWrite) as raised:
+            printer.print(Label())
+    assert isinstance(pickle.loads(pickle.dumps(raised.value)), lqrx.ShortWrite)
+
+
 def test_a_refused_call_leaves_the_label_as_it_was() -> None:
     label = Label().text(1, 2, "A")
     before = lqrx.stream(label)
