@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import io
 import threading
 from typing import TYPE_CHECKING, Any, Optional, Sequence, Union
 
@@ -336,6 +337,17 @@ class Label:
 
     def __repr__(self) -> str:
         return "<lqrx.Label of %d calls>" % len(self._calls)
+
+    def _repr_png_(self) -> Optional[bytes]:
+        """The label's first picture as a notebook shows it (see :func:`lqrx.preview`)."""
+        from .preview import preview
+
+        pictures = preview(self)
+        if not pictures:
+            return None
+        out = io.BytesIO()
+        pictures[0].save(out, format="PNG", dpi=pictures[0].info.get("dpi"))
+        return out.getvalue()
 
 
 def form_names(names: Sequence[str]) -> bytes:

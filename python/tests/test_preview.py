@@ -90,6 +90,15 @@ def test_preview_options_out_of_range_are_refused(options: Any) -> None:
         lqrx.preview(b"", **options)
 
 
+def test_a_notebook_shows_the_labels_first_picture() -> None:
+    import io
+
+    label = lqrx.Label().barcode(20, 20, "NOTE0001", count=1)
+    shown = Image.open(io.BytesIO(label._repr_png_()))
+    assert shown.convert("1").tobytes() == lqrx.preview(label)[0].tobytes()
+    assert read(shown) == {("Code128", "NOTE0001")}
+
+
 def test_an_empty_stream_draws_nothing() -> None:
     assert lqrx.preview(b"") == []
 
