@@ -178,6 +178,10 @@ class PortStatus(enum.IntEnum):
     TIMED_OUT = 7
 
 
+# Calls that return the port library's own results besides their codes.
+_PORT_CALLS = ("K_CreatePrn", "K_CreatePort", "K_Set_Prncomport_PC")
+
+
 class Refused(Exception):
     """A call of the library did not succeed.
 
@@ -222,8 +226,8 @@ class Refused(Exception):
 
     @property
     def port_status(self) -> Optional[PortStatus]:
-        """For an open the port library refused: its result as a :class:`PortStatus`."""
-        if self.message_id != MessageId.PORT_OPEN or not self.code:
+        """For an open or serial setting the port library refused: its result as a :class:`PortStatus`."""
+        if self.call not in _PORT_CALLS or not self.code or self.code >= Status.SHORT_WRITE:
             return None
         try:
             return PortStatus(self.code)

@@ -65,6 +65,19 @@ def test_printing_to_a_serial_line() -> None:
         os.close(slave)
 
 
+def test_a_serial_setting_the_line_cannot_hold_is_refused() -> None:
+    master, slave = os.openpty()
+    try:
+        # A pseudo-terminal keeps 8 bits without parity.
+        with pytest.raises(lqrx.Refused) as raised:
+            lqrx.Printer("serial:%s?parity=even" % os.ttyname(slave))
+        assert (raised.value.call, raised.value.port_status) == ("K_Set_Prncomport_PC", lqrx.PortStatus.BAD_SETTING)
+        assert "BAD_SETTING" in str(raised.value)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
 class Stingy:
     """A writer that takes only `first` bytes of its first write, then everything."""
 
