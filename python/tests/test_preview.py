@@ -84,7 +84,8 @@ def test_what_the_printer_does_not_understand_is_noted() -> None:
     assert picture.info["lqrx_notes"] and picture.info["lqrx_notes"][0].startswith("offset ")
 
 
-@pytest.mark.parametrize("options", [{"dpi": 250}, {"width": -1}, {"width": 16385}, {"max_pictures": 0}])
+@pytest.mark.parametrize("options", [{"dpi": 250}, {"width": -1}, {"width": 16385}, {"max_pictures": 0},
+                                     {"max_pictures": 10001}])
 def test_preview_options_out_of_range_are_refused(options: Any) -> None:
     with pytest.raises(ValueError):
         lqrx.preview(b"", **options)
