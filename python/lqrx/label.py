@@ -336,7 +336,8 @@ class Label:
         R + G + B >= 383; transparent pixels count as white), sent as the graphic name (made
         up when None) in memory module "A" or "B"."""
         pixels, w, h = _picture_pixels(picture)
-        bitmap = KBitmap(w, h, w * 4, ctypes.cast(pixels, ctypes.POINTER(ctypes.c_ubyte)))
+        bitmap = KBitmap(c_int_value("picture width", w), c_int_value("picture height", h),
+                         c_int_value("picture row", w * 4), ctypes.cast(pixels, ctypes.POINTER(ctypes.c_ubyte)))
         turn = _pick("rotation", rotation, _PICTURE_TURN)
         return self._add("K_Get_Graphic_ColorBMP_HBitmap", c_int_value("x", x), c_int_value("y", y),
                          c_int_value("width", width), c_int_value("height", height), turn, memory_module(module),
