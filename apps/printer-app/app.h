@@ -46,6 +46,8 @@ void RegisterDeviceSchemes();
 // The "devices" sub-command: its exit status, or -1 when argv asks for
 // another (or has options for PAPPL to refuse).
 int DevicesCommand(int argc, char* argv[]);
+// False for a URI of the library's schemes that names no port.
+bool DeviceUriAccepted(const char* device_uri);
 bool IsLibraryDevice(pappl_device_t* device);
 // Writes to a device of the library's schemes: the bytes the port took.
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);

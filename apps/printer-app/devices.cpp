@@ -265,6 +265,13 @@ int DevicesCommand(int argc, char* argv[]) {
     return 0;
 }
 
+bool DeviceUriAccepted(const char* uri) {
+    if (uri == nullptr || std::strncmp(uri, "lqrx-", 5) != 0) return true;
+    DeviceTarget target;
+    std::string why;
+    return ParseDeviceUri(uri, target, why);
+}
+
 bool IsLibraryDevice(pappl_device_t* device) { return Find(device) != nullptr; }
 
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label) {
