@@ -1,6 +1,8 @@
 // Printers on the library's own ports: the device URIs, a PNG printed on the
 // library's network port to lqrx-render, and the "devices" sub-command
 // listing what the library's device lists find.
+#include <termios.h>
+
 #include "app_fixture.h"
 #include "device_uri.h"
 
@@ -124,6 +126,43 @@ TEST_F(PrinterApp, DevicesListsWhatTheLibrarysDeviceListsFind) {
     ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
     ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "listed"), 0);
     ASSERT_NE(NextLabel().first, "") << Log();
+}
+
+// Raw LQRX through the local ports: a file, and a serial line (a
+// pseudo-terminal, whose other side the test reads), byte for byte.
+TEST_F(PrinterApp, RawLqrxReachesAFileAndASerialLineUntouched) {
+    std::string raw = "\x02L\r\nD11\r\n121100000100010local port\r\nE\r\n";
+    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
+    WriteText(dir_ + "/label.lqrx", raw);
+
+    ASSERT_EQ(AddPrinter("file", "lqrx-file:" + dir_ + "/out.lqrx"), 0) << Log();
+    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "file"), 0);
+    ASSERT_EQ(WaitForJob("file", 1, 9), 0) << Log();
+    EXPECT_EQ(ReadAll(dir_ + "/out.lqrx"), raw);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    termios raw_mode{};
+    ASSERT_EQ(tcgetattr(master, &raw_mode), 0);
+    cfmakeraw(&raw_mode);
+    ASSERT_EQ(tcsetattr(master, TCSANOW, &raw_mode), 0);
+    const std::string line = ptsname(master);
+    ASSERT_EQ(AddPrinter("serial", "lqrx-serial:" + line + "?baud=115200"), 0) << Log();
+    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "serial"), 0);
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < raw.size() && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        char buf[512];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) got.append(buf, std::size_t(n));
+    }
+    EXPECT_EQ(got, raw) << Log();
+    EXPECT_EQ(WaitForJob("serial", 1, 9), 0) << Log();
+    close(master);
 }
 
 // A device URI of the library's schemes that names no port is refused when
