@@ -29,7 +29,7 @@ std::string Opened(const std::string& uri) {
 }
 
 TEST(DeviceUri, NamesOnePortOfThePortLibraryOrIsRefused) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"lqrx-tcp://127.0.0.1:9101", "13 127.0.0.1:9101"},
         {"lqrx-tcp://printer.example:9100/", "13 printer.example:9100"},
         {"lqrx-tcp://printer.example", "13 printer.example:9100"},
@@ -38,6 +38,7 @@ TEST(DeviceUri, NamesOnePortOfThePortLibraryOrIsRefused) {
         {"lqrx-usb:/dev/usb/lp0", "11 /dev/usb/lp0"},
         {"lqrx-parallel:/dev/lp0", "1 /dev/lp0"},
         {"lqrx-file:/tmp/labels.lqrx", "0 /tmp/labels.lqrx"},
+        {"lqrx-file:/U", "0 /U"},
         {"lqrx-serial:/dev/ttyUSB0", "4 /dev/ttyUSB0 baud#5 8/0/0 dsr0 cts0 xon0"},
         {"lqrx-serial:/dev/ttyS1?baud=115200&bits=7&parity=even&stop=2&flow=rtscts",
          "4 /dev/ttyS1 baud#9 7/1/2 dsr0 cts1 xon0"},
@@ -54,11 +55,17 @@ TEST(DeviceUri, NamesOnePortOfThePortLibraryOrIsRefused) {
         {"lqrx-tcp://[::1", "refused"},
         {"lqrx-tcp://[::1]x", "refused"},
         {"lqrx-tcp://user@host", "refused"},
+        {std::string("lqrx-tcp://pri\0nter:9100", 24), "refused"},
+        {"lqrx-tcp://pri nter", "refused"},
         {"lqrx-tcp://host/queue", "refused"},
         {"lqrx-usb:lp0", "refused"},
         {"lqrx-usb:", "refused"},
         {"lqrx-file:/tmp/../etc/x", "refused"},
         {"lqrx-file:/tmp/dir/", "refused"},
+        {"lqrx-file:/.", "refused"},
+        {"lqrx-file:/..", "refused"},
+        {"lqrx-file:/tmp/..", "refused"},
+        {"lqrx-file:/", "refused"},
         {"lqrx-file:-", "refused"},
         {"lqrx-parallel:/dev/lp0?baud=9600", "refused"},
         {"lqrx-serial:/dev/ttyS0?baud=9601", "refused"},
