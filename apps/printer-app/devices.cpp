@@ -275,8 +275,18 @@ bool DeviceUriAccepted(const char* uri) {
 bool IsLibraryDevice(pappl_device_t* device) { return Find(device) != nullptr; }
 
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label) {
-    LibraryDevice* d = Find(device);
-    return d != nullptr ? Take(device, *d, bytes, length, label) : 0;
+    if (LibraryDevice* d = Find(device)) return Take(device, *d, bytes, length, label);
+    // PAPPL's own devices keep small writes in a buffer whose flush drops
+    // its error: the write is flushed at once, and what counts is what the
+    // device's write callback reported written.
+    papplDeviceFlush(device);
+    pappl_devmetrics_t before{}, after{};
+    papplDeviceGetMetrics(device, &before);
+    const ssize_t n = papplDeviceWrite(device, bytes, length);
+    papplDeviceFlush(device);
+    papplDeviceGetMetrics(device, &after);
+    if (n < 0 || after.write_bytes < before.write_bytes) return 0;
+    return unsigned(std::min<size_t>(after.write_bytes - before.write_bytes, length));
 }
 
 bool ProbeDevice(const char* uri) {

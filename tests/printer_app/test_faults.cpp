@@ -137,4 +137,17 @@ TEST_F(PrinterAway, TwoPrintersPrintAtOnceAndOneAwayHoldsUpNoOther) {
     EXPECT_EQ(WaitForJob("near", 3, 9), 0) << Log();
 }
 
+// A write PAPPL's own device refuses is a failed job, also when PAPPL kept
+// the bytes in its buffer: a short raw document to PAPPL's file device on
+// /dev/full (every write refused) is aborted, never completed.
+TEST_F(PrinterAway, AWriteThatPapplsOwnDeviceRefusesAbortsTheJob) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(AddPrinter("full", "file:///dev/full"), 0) << Log();
+    WriteText(dir_ + "/label.lqrx", "\x02L\r\nD11\r\n121100000100010short\r\nE\r\n");
+    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "full"), 0);
+    EXPECT_EQ(WaitForJob("full", 1, 8), 0) << Log();
+    ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "full"), 0);
+    EXPECT_EQ(WaitForJob("full", 2, 8), 0) << Log();
+}
+
 }  // namespace
