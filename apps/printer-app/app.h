@@ -52,8 +52,12 @@ void RegisterDeviceSchemes();
 // The "devices" sub-command: its exit status, or -1 when argv asks for
 // another (or has options for PAPPL to refuse).
 int DevicesCommand(int argc, char* argv[]);
+// False for a URI of the library's schemes that names no port.
+bool DeviceUriAccepted(const char* device_uri);
 bool IsLibraryDevice(pappl_device_t* device);
-// Writes to a device of the library's schemes: the bytes the port took.
+// Writes to a printer's device: the bytes it took (on the library's ports
+// what the port took; on PAPPL's own devices what their write reported,
+// flushed at once).
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);
 // Whether the port of the device URI opens now (never for a file).
 bool ProbeDevice(const char* device_uri);

@@ -37,21 +37,10 @@ struct JobState {
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
-    if (IsLibraryDevice(state->device)) {
-        // What the printer took, past PAPPL's buffer.
-        const unsigned taken = WriteTaken(state->device, bytes, length, label);
-        if (taken != length) state->write_failed = true;
-        state->copy.Add(bytes, taken);
-        return int(taken);
-    }
-    const ssize_t n = papplDeviceWrite(state->device, bytes, length);
-    if (n < 0 || std::size_t(n) != length) {
-        state->write_failed = true;
-        if (n > 0) state->copy.Add(bytes, std::size_t(n));
-        return n < 0 ? 0 : int(n);
-    }
-    state->copy.Add(bytes, length);
-    return int(n);
+    const unsigned taken = WriteTaken(state->device, bytes, length, label);
+    if (taken != length) state->write_failed = true;
+    state->copy.Add(bytes, taken);
+    return int(taken);
 }
 
 int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi / 2540); }
@@ -196,17 +185,9 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = n == 0;
             break;
         }
-        if (!library_device) {
-            const ssize_t written = papplDeviceWrite(device, buf, std::size_t(n));
-            if (written > 0) copy.Add(buf, std::size_t(written));
-            if (written != n) {
-                ok = false;
-                break;
-            }
-            continue;
-        }
         unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
-        while (taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms)) taken = WriteTaken(device, buf, unsigned(n), 1);
+        while (library_device && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
+            taken = WriteTaken(device, buf, unsigned(n), 1);
         sent += taken;
         copy.Add(buf, taken);
         if (taken != unsigned(n)) {
@@ -214,7 +195,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = false;
             break;
         }
-        PrinterTookIt(job);
+        if (library_device) PrinterTookIt(job);
     }
     close(fd);
     copy.Keep();
