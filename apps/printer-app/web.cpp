@@ -195,12 +195,12 @@ bool ServePage(pappl_client_t* client, void* data) {
         papplClientHTMLPuts(client, ".</p>\n");
         for (int i = 0; i < std::min(labels, kMaxPreviewLabels); ++i) {
             const int quantity = drawing.labels[std::size_t(i)]->quantity;
+            papplClientHTMLPrintf(client, "            <p><img class=\"preview\" id=\"preview-%d\" src=\"", i + 1);
+            Escaped(client, pages.png_path + "?job=" + std::to_string(last.job_id) + "&label=" + std::to_string(i + 1));
             papplClientHTMLPrintf(client,
-                                  "            <p><img class=\"preview\" id=\"preview-%d\" src=\"%s?job=%d&amp;label=%d\" "
-                                  "alt=\"label %d of job %d\" style=\"border: thin solid #888; max-width: 100%%;\">"
+                                  "\" alt=\"label %d of job %d\" style=\"border: thin solid #888; max-width: 100%%;\">"
                                   "<br>label %d, %d cop%s</p>\n",
-                                  i + 1, pages.png_path.c_str(), last.job_id, i + 1, i + 1, last.job_id, i + 1, quantity,
-                                  quantity == 1 ? "y" : "ies");
+                                  i + 1, last.job_id, i + 1, quantity, quantity == 1 ? "y" : "ies");
         }
     }
     papplClientHTMLPrinterFooter(client);

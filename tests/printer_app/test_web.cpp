@@ -1,0 +1,348 @@
+// The printer application's web interface: PAPPL's pages and ours read in a
+// real browser (Debian's chromium, headless; skipped where it is missing),
+// the preview's PNG fetched over HTTP and compared with the label
+// lqrx-render draws for the same job, and the test label's form posted as
+// the browser posts it.
+//
+// LQRX_WEB_SCREENSHOT=FILE also writes a screenshot of the preview page to
+// FILE (scripts/web-screenshot.sh makes the one in docs/).
+#include <cups/cups.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <regex>
+
+#include "app.h"
+#include "app_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace apptest;
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+
+// One run of headless chromium in a process group of its own, with a fresh
+// profile; the group is killed on every way out, and a run is given at
+// most 30 seconds.
+class Chromium {
+public:
+    explicit Chromium(const std::string& dir) : profile_(dir + "/chromium-profile") {}
+
+    // What --dump-dom prints for the URL ("" when it fails).
+    std::string Dom(const std::string& url) {
+        const std::string out = profile_ + ".dom";
+        return Run({"--dump-dom", url}, out) ? ReadAll(out) : "";
+    }
+    bool Screenshot(const std::string& url, const std::string& file) {
+        return Run({"--screenshot=" + file, "--window-size=1000,900", "--hide-scrollbars", url}, profile_ + ".out") &&
+               std::filesystem::exists(file);
+    }
+
+private:
+    bool Run(const std::vector<std::string>& more, const std::string& out) {
+        std::error_code ignored;
+        std::filesystem::remove_all(profile_, ignored);
+        std::filesystem::create_directories(profile_);
+        std::vector<std::string> args{kChromium,
+                                      "--headless",
+                                      "--disable-gpu",
+                                      "--disable-quic",
+                                      "--no-first-run",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      "--user-data-dir=" + profile_};
+        if (geteuid() == 0) args.push_back("--no-sandbox");  // chromium's sandbox refuses root
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (profile_ + ".errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        pid_t pid = -1;
+        const bool spawned = posix_spawn(&pid, kChromium, &actions, &attr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        if (!spawned) return false;
+        int status = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "chromium ran for more than 30 s";
+                kill(-pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return false;
+            }
+            usleep(20000);
+        }
+        kill(-pid, SIGKILL);  // what it left behind
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(profile_ + ".errors");
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::string profile_;
+};
+
+// One request over HTTP to the server: its status and body, within ten
+// seconds.
+struct Reply {
+    http_status_t status = HTTP_STATUS_ERROR;
+    std::string body;
+};
+
+Reply Http(int port, const std::string& path, const std::string& form = "") {
+    Reply reply;
+    http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    if (http == nullptr) return reply;
+    httpSetTimeout(http, 10.0, nullptr, nullptr);
+    httpClearFields(http);
+    bool sent;
+    if (form.empty()) {
+        sent = httpGet(http, path.c_str()) == 0;
+    } else {
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/x-www-form-urlencoded");
+        httpSetLength(http, form.size());
+        sent = httpPost(http, path.c_str()) == 0 && httpWrite2(http, form.data(), form.size()) == ssize_t(form.size());
+    }
+    if (sent) {
+        http_status_t status;
+        while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+        }
+        reply.status = status;
+        char buf[65536];
+        ssize_t n;
+        while ((n = httpRead2(http, buf, sizeof buf)) > 0) reply.body.append(buf, std::size_t(n));
+    }
+    httpClose(http);
+    return reply;
+}
+
+bool DecodePng(const std::string& bytes, Gray& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// The first match of the expression's first group in text ("" when none).
+std::string Find(const std::string& text, const std::string& expression) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(expression)) ? m[1].str() : "";
+}
+
+// An attribute's value as the DOM serializes it, entities decoded (the
+// HTTP client encodes the path as a browser does).
+std::string AttributeValue(std::string s) {
+    static const std::pair<const char*, const char*> kEntities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto& [entity, text] : kEntities)
+        for (std::size_t at; (at = s.find(entity)) != std::string::npos;) s.replace(at, std::strlen(entity), text);
+    return s;
+}
+
+class WebPages : public PrinterApp {
+protected:
+    // Waits (ten seconds at most) until the printer's page shows its last
+    // job and the printer idle again, and gives the page ("" when it does
+    // not).
+    std::string PageAfterJob(const std::string& printer_path) {
+        for (int i = 0; i < 200; ++i) {
+            const Reply page = Http(port_, printer_path + "/label");
+            if (page.body.find("id=\"last-job\">Job") != std::string::npos &&
+                page.body.find("id=\"printer-state\">idle<") != std::string::npos)
+                return page.body;
+            usleep(50000);
+        }
+        return "";
+    }
+    // The fields of the next label's summary, each "kind: data" (a box
+    // without its data).
+    std::vector<std::string> NextFields() {
+        std::vector<std::string> fields;
+        if (NextLabel().first.empty()) return {"(no label)"};
+        for (std::string line = render_->Line(); !line.empty() && line != "stored objects:"; line = render_->Line()) {
+            const std::string kind = Find(line, R"(^  \d+\. (.*?) \(type)");
+            if (kind.empty()) continue;
+            fields.push_back(kind == "box" ? kind : kind + ": " + line.substr(line.rfind(": ") + 2));
+        }
+        return fields;
+    }
+};
+
+// The pages PAPPL gives and ours, as the browser builds them: the printer's
+// name and state, its options, its jobs and the preview of its last job,
+// whose picture is the label lqrx-render draws for the same job.
+TEST_F(WebPages, TheBrowserShowsThePrinterItsOptionsAndThePreviewOfItsLastJob) {
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << kChromium << " is missing";
+    // A printer whose lqrx-render draws the labels at their width, as the
+    // preview does.
+    std::filesystem::create_directory(dir_ + "/labels2");
+    Tool render2({"--out", dir_ + "/labels2", "--width", std::to_string(kWidth), "--listen", "0", "--idle-timeout", "30"},
+                 dir_ + "/render2-errors");
+    const int render2_port = lqrxtest::ListenPort(render2);
+    ASSERT_GT(render2_port, 0);
+    const std::string name = "shipping";
+    ASSERT_EQ(AddPrinter(name, "socket://127.0.0.1:" + std::to_string(render2_port)), 0) << Log();
+    const std::string path = "/" + name;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;
+
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 2, "auto", name), 0) << ReadAll(dir_ + "/ipptool-errors");
+    const std::string drawn = render2.Line();
+    ASSERT_EQ(drawn.rfind(dir_ + "/labels2/label-", 0), 0u) << drawn << ReadAll(dir_ + "/render2-errors");
+    ASSERT_NE(PageAfterJob("/" + name), "") << Log();
+
+    Chromium chromium(dir_);
+    struct Page {
+        std::string path;
+        std::vector<std::string> holds;
+    };
+    const Page pages[] = {
+        {"/", {">shipping</a>", "shipping/icon-md.png\">Idle"}},
+        {path + "/", {"Test Label</a>", "Print Test Page", ">Completed at"}},
+        {path + "/media", {"value=\"gap\"", "value=\"mark\"", "value=\"continuous\"", "name=\"ready0-top-offset\"",
+                           "name=\"ready0-left-offset\"", "value=\"oe_label-2x1_2x1in\" selected"}},
+        {path + "/printing", {"name=\"print-darkness\"", "name=\"print-speed\"", "name=\"print-content-optimize\""}},
+        {path + "/label",
+         {"<td id=\"printer-name\">shipping</td>", "<td id=\"printer-state\">idle</td>",
+          "value=\"Print test label\"", "name=\"session\"", " 1 label.</p>", "label 1, 2 copies"}},
+    };
+    std::string preview;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.path);
+        const std::string dom = chromium.Dom("http://127.0.0.1:" + std::to_string(port_) + page.path);
+        ASSERT_NE(dom, "");
+        for (const std::string& text : page.holds) EXPECT_NE(dom.find(text), std::string::npos) << text << "\n" << dom;
+        if (page.path == path + "/label") preview = dom;
+    }
+
+    // The preview's picture, fetched as the page names it.
+    const std::string src = AttributeValue(Find(preview, R"(<img class="preview" id="preview-1" src="([^"]+)\")"));
+    ASSERT_NE(src, "") << preview;
+    ASSERT_EQ(src.rfind("/" + name + "/label.png?", 0), 0u) << src;
+    const Reply png = Http(port_, src);
+    ASSERT_EQ(png.status, HTTP_STATUS_OK) << src;
+    Gray shown_label, label;
+    ASSERT_TRUE(DecodePng(png.body, shown_label));
+    ASSERT_TRUE(ReadPng(drawn, label));
+    ASSERT_EQ(std::make_pair(shown_label.width, shown_label.height), std::make_pair(label.width, label.height));
+    EXPECT_EQ(Differences(shown_label, label), "");
+    // The label that was printed: the picture, reduced to one bit.
+    EXPECT_EQ(Differences(shown_label, TestPicture()), "");
+
+    if (const char* file = std::getenv("LQRX_WEB_SCREENSHOT")) {
+        EXPECT_TRUE(chromium.Screenshot(url + "/label", file)) << file;
+    }
+}
+
+// A name with markup in it stays text on the page, the preview's address too.
+TEST_F(WebPages, ThePrintersNameIsEscaped) {
+    ASSERT_EQ(AddPrinter("\"x<i>&y\"", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "x%3Ci%3E%26y"), 0) << ReadAll(dir_ + "/ipptool-errors");
+    ASSERT_NE(NextLabel().first, "") << Log();
+    const std::string page = PageAfterJob("/x<i>&y");
+    ASSERT_NE(page, "") << Log();
+    EXPECT_EQ(page.find("<i>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td id=\"printer-name\">x&lt;i>&amp;y</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find(" src=\"/x&lt;i>&amp;y/label.png?job=1&amp;label=1\""), std::string::npos) << page;
+    EXPECT_EQ(Http(port_, "/x<i>&y/label.png?job=1&label=1").status, HTTP_STATUS_OK);
+}
+
+// Pictures of a job other than the last, of a label it lacks, or of a
+// printer that has printed nothing are not there.
+TEST_F(WebPages, ThePreviewServesOnlyTheLastJobsLabels) {
+    EXPECT_EQ(Http(port_, "/lab/label.png").status, HTTP_STATUS_NOT_FOUND);
+    EXPECT_NE(Http(port_, "/lab/label").body.find("No job has been printed"), std::string::npos);
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    ASSERT_NE(NextLabel().first, "") << Log();
+    const std::string page = PageAfterJob("/lab");
+    const std::string job = Find(page, R"(id="last-job">Job (\d+),)");
+    ASSERT_NE(job, "") << page;
+    struct Case {
+        std::string query;
+        http_status_t status;
+    };
+    const Case cases[] = {
+        {"", HTTP_STATUS_OK},
+        {"?job=" + job + "&label=1", HTTP_STATUS_OK},
+        {"?label=2", HTTP_STATUS_NOT_FOUND},
+        {"?label=0", HTTP_STATUS_NOT_FOUND},
+        {"?label=x", HTTP_STATUS_NOT_FOUND},
+        {"?label=99999999999999999999", HTTP_STATUS_NOT_FOUND},
+        {"?job=" + std::to_string(std::stoi(job) + 1), HTTP_STATUS_NOT_FOUND},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Http(port_, "/lab/label.png" + c.query).status, c.status) << c.query;
+    EXPECT_EQ(Http(port_, "/nosuchprinter/label").status, HTTP_STATUS_NOT_FOUND);
+}
+
+// The button posts the page's session token to PAPPL's printer page, which
+// prints a label of the library's calls through the job path; a form
+// without the token prints nothing.
+TEST_F(WebPages, TheTestLabelButtonPrintsALabelOfTextABarcodeAndABox) {
+    const Reply page = Http(port_, "/lab/label");
+    ASSERT_EQ(page.status, HTTP_STATUS_OK);
+    const std::string form = Find(page.body, R"re(<form action="([^"]+)"[^>]*>\s*<input type="hidden" name="session" value="[0-9a-f]+">\s*<input type="hidden" name="action" value="print-test-page">)re");
+    const std::string session = Find(page.body, R"re(name="session" value="([0-9a-f]+)")re");
+    ASSERT_EQ(form, "/lab") << page.body;
+    ASSERT_NE(session, "");
+
+    const Reply refused = Http(port_, form, "session=0123&action=print-test-page");
+    EXPECT_NE(refused.body.find("Invalid form submission."), std::string::npos) << refused.body;
+    const Reply printed = Http(port_, form, "session=" + session + "&action=print-test-page");
+    EXPECT_NE(printed.body.find("Test page printed."), std::string::npos) << printed.body;
+    const std::vector<std::string> want{"box", "text: \"LQRX test label\"", "text: \"lab, LQRX 203 dpi direct thermal\"",
+                                        "Code 128: \"LQRX-TEST\""};
+    EXPECT_EQ(NextFields(), want);
+    // The one label the refused form did not print: the preview is of the
+    // test label's job, which is the server's first.
+    const std::string after = PageAfterJob("/lab");
+    EXPECT_NE(after.find("id=\"last-job\">Job 1,"), std::string::npos) << after;
+    EXPECT_NE(after.find(" 1 label.</p>"), std::string::npos) << after;
+}
+
+// A job up to the bound is kept for the preview; a longer one keeps only
+// its length, and its page says so.
+TEST_F(WebPages, AJobLongerThanTheBoundIsNotKept) {
+    Sink sink;
+    ASSERT_EQ(AddPrinter("sink", "socket://127.0.0.1:" + std::to_string(sink.port())), 0) << Log();
+    struct Case {
+        std::size_t bytes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {lqrxapp::kMaxKeptJob, " 0 labels; the virtual printer did not understand everything"},
+        {lqrxapp::kMaxKeptJob + 1, "bytes, more than the " + std::to_string(lqrxapp::kMaxKeptJob) + " a preview keeps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        {
+            std::ofstream(dir_ + "/raw.lqrx", std::ios::binary) << std::string(c.bytes, 'x');
+        }
+        ASSERT_EQ(Print(dir_ + "/raw.lqrx", "application/vnd.lqrx", 1, "auto", "sink"), 0);
+        EXPECT_EQ(sink.Receive().size(), c.bytes);
+        const std::string page = PageAfterJob("/sink");
+        EXPECT_NE(page.find(std::to_string(c.bytes) + " bytes"), std::string::npos) << page;
+        EXPECT_NE(page.find(c.says), std::string::npos) << page;
+        EXPECT_EQ(Http(port_, "/sink/label.png").status, HTTP_STATUS_NOT_FOUND);
+    }
+}
+
+}  // namespace
