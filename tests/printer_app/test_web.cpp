@@ -38,7 +38,7 @@ public:
         return Run({"--dump-dom", url}, out) ? ReadAll(out) : "";
     }
     bool Screenshot(const std::string& url, const std::string& file) {
-        return Run({"--screenshot=" + file, "--window-size=1000,900", "--hide-scrollbars", url}, profile_ + ".out") &&
+        return Run({"--screenshot=" + file, "--window-size=1000,1200", "--hide-scrollbars", url}, profile_ + ".out") &&
                std::filesystem::exists(file);
     }
 
@@ -221,7 +221,8 @@ TEST_F(WebPages, TheBrowserShowsThePrinterItsOptionsAndThePreviewOfItsLastJob) {
         {path + "/printing", {"name=\"print-darkness\"", "name=\"print-speed\"", "name=\"print-content-optimize\""}},
         {path + "/label",
          {"<td id=\"printer-name\">shipping</td>", "<td id=\"printer-state\">idle</td>",
-          "value=\"Print test label\"", "name=\"session\"", " 1 label.</p>", "label 1, 2 copies"}},
+          "value=\"Print test label\"", "name=\"session\"", " 1 label.</p>", "label 1, 2 copies",
+          "<option value=\"tear-off\" selected=\"\">", "<option value=\"50\" selected=\"\">50%</option>"}},
     };
     std::string preview;
     for (const Page& page : pages) {
@@ -246,7 +247,14 @@ TEST_F(WebPages, TheBrowserShowsThePrinterItsOptionsAndThePreviewOfItsLastJob) {
     // The label that was printed: the picture, reduced to one bit.
     EXPECT_EQ(Differences(shown_label, TestPicture()), "");
 
+    // The picture for the README: the page after a test label.
     if (const char* file = std::getenv("LQRX_WEB_SCREENSHOT")) {
+        const std::string session = Find(preview, R"re(name="session" value="([0-9a-f]+)")re");
+        ASSERT_NE(Http(port_, path, "session=" + session + "&action=print-test-page").body.find("Test page printed."),
+                  std::string::npos);
+        ASSERT_NE(render2.Line(), "");
+        for (int i = 0; i < 200 && PageAfterJob(path).find("id=\"last-job\">Job 2,") == std::string::npos; ++i)
+            usleep(50000);
         EXPECT_TRUE(chromium.Screenshot(url + "/label", file)) << file;
     }
 }
@@ -316,6 +324,54 @@ TEST_F(WebPages, TheTestLabelButtonPrintsALabelOfTextABarcodeAndABox) {
     const std::string after = PageAfterJob("/lab");
     EXPECT_NE(after.find("id=\"last-job\">Job 1,"), std::string::npos) << after;
     EXPECT_NE(after.find(" 1 label.</p>"), std::string::npos) << after;
+}
+
+// The label settings PAPPL's pages leave out, on ours: a form with the
+// page's session token changes them, and the next label is printed so;
+// without the token, or with a value the printer does not offer, nothing
+// changes.
+TEST_F(WebPages, TheLabelSettingsFormSetsTheLabelModeAndThePrintersDarkness) {
+    const Reply page = Http(port_, "/lab/label");
+    const std::string session = Find(page.body, R"re(name="session" value="([0-9a-f]+)")re");
+    ASSERT_NE(session, "") << page.body;
+    EXPECT_NE(page.body.find("<option value=\"tear-off\" selected>"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("<option value=\"50\" selected>"), std::string::npos) << page.body;
+    struct Case {
+        std::string form;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"session=0123&label-mode-configured=cutter&printer-darkness-configured=70", "Invalid form submission."},
+        {"label-mode-configured=cutter&printer-darkness-configured=70", "Invalid form submission."},
+        {"session=" + session + "&label-mode-configured=rewind&printer-darkness-configured=70",
+         "This label mode is not offered."},
+        {"session=" + session + "&printer-darkness-configured=70", "This label mode is not offered."},
+        {"session=" + session + "&label-mode-configured=cutter&printer-darkness-configured=101",
+         "This darkness is not offered."},
+        {"session=" + session + "&label-mode-configured=cutter&printer-darkness-configured=72",
+         "This darkness is not offered."},
+        {"session=" + session + "&label-mode-configured=cutter&printer-darkness-configured=7x",
+         "This darkness is not offered."},
+        {"session=" + session + "&label-mode-configured=cutter", "This darkness is not offered."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const Reply refused = Http(port_, "/lab/label", c.form);
+        EXPECT_NE(refused.body.find("<div class=\"banner\">" + c.says + "</div>"), std::string::npos) << refused.body;
+        EXPECT_NE(refused.body.find("<option value=\"tear-off\" selected>"), std::string::npos);
+        EXPECT_NE(refused.body.find("<option value=\"50\" selected>"), std::string::npos);
+    }
+    const Reply saved =
+        Http(port_, "/lab/label", "session=" + session + "&label-mode-configured=cutter&printer-darkness-configured=70");
+    EXPECT_NE(saved.body.find("<div class=\"banner\">Changes saved.</div>"), std::string::npos) << saved.body;
+    EXPECT_NE(saved.body.find("<option value=\"cutter\" selected>"), std::string::npos) << saved.body;
+    EXPECT_NE(saved.body.find("<option value=\"70\" selected>"), std::string::npos) << saved.body;
+    // 70 of 100 is heat 14 of 20; the cutter cuts after every label.
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    const std::string settings = NextSettings();
+    EXPECT_NE(settings.find(", darkness 14,"), std::string::npos) << settings;
+    EXPECT_NE(settings.find(", cut every 1"), std::string::npos) << settings;
 }
 
 // A job up to the bound is kept for the preview; a longer one keeps only
