@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -416,7 +417,11 @@ const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsiz
     const pappl_media_col_t& media = data.media_ready[0].size_width > 0 ? data.media_ready[0] : data.media_default;
     const int width = std::max(int((long long)media.size_width * dpi / 2540), dpi);
     const int length = std::max(int((long long)media.size_length * dpi / 2540), dpi / 2);
-    const int fd = papplPrinterOpenFile(printer, buffer, bufsize, nullptr, "testlabel", "lqrx", "w");
+    // A file of its own for every test label: two pressed at once do not
+    // write into one.
+    static std::atomic<unsigned> made{0};
+    const std::string name = "testlabel" + std::to_string(++made);
+    const int fd = papplPrinterOpenFile(printer, buffer, bufsize, nullptr, name.c_str(), "lqrx", "w");
     if (fd < 0) {
         papplLog(papplPrinterGetSystem(printer), PAPPL_LOGLEVEL_ERROR, "The test label cannot be written: %s",
                  std::strerror(errno));
