@@ -25,9 +25,72 @@ using namespace apptest;
 
 constexpr const char* kChromium = "/usr/bin/chromium";
 
-// One run of headless chromium in a process group of its own, with a fresh
-// profile; the group is killed on every way out, and a run is given at
-// most 30 seconds.
+// The first match of the expression's first group in text ("" when none).
+std::string Find(const std::string& text, const std::string& expression) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(expression)) ? m[1].str() : "";
+}
+
+// Headless chromium with a fresh profile (profile.errors its standard
+// error, out its standard output), in a process group of its own; with
+// pipes, its DevTools protocol on descriptors 3 and 4. The pid, -1 when it
+// did not start.
+pid_t StartChromium(const std::string& profile, const std::vector<std::string>& more, const std::string& out,
+                    int commands = -1, int answers = -1) {
+    std::error_code ignored;
+    std::filesystem::remove_all(profile, ignored);
+    std::filesystem::create_directories(profile);
+    std::vector<std::string> args{kChromium,
+                                  "--headless",
+                                  "--disable-gpu",
+                                  "--disable-quic",
+                                  "--no-first-run",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
+                                  "--user-data-dir=" + profile};
+    if (geteuid() == 0) args.push_back("--no-sandbox");  // chromium's sandbox refuses root
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (profile + ".errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (commands >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, commands, 3);
+        posix_spawn_file_actions_adddup2(&actions, answers, 4);
+    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, kChromium, &actions, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+// Waits for it to end, at most until `end`; kills its group whatever
+// happens (what it left behind too). Its exit status, -1 when it was killed.
+int EndChromium(pid_t pid, std::chrono::steady_clock::time_point end) {
+    int status = -1;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(20000);
+    }
+    kill(-pid, SIGKILL);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One run of chromium for a page, at most 30 seconds.
 class Chromium {
 public:
     explicit Chromium(const std::string& dir) : profile_(dir + "/chromium-profile") {}
@@ -44,54 +107,115 @@ public:
 
 private:
     bool Run(const std::vector<std::string>& more, const std::string& out) {
-        std::error_code ignored;
-        std::filesystem::remove_all(profile_, ignored);
-        std::filesystem::create_directories(profile_);
-        std::vector<std::string> args{kChromium,
-                                      "--headless",
-                                      "--disable-gpu",
-                                      "--disable-quic",
-                                      "--no-first-run",
-                                      "--disable-background-networking",
-                                      "--disable-component-update",
-                                      "--disable-sync",
-                                      "--user-data-dir=" + profile_};
-        if (geteuid() == 0) args.push_back("--no-sandbox");  // chromium's sandbox refuses root
-        args.insert(args.end(), more.begin(), more.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (profile_ + ".errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        pid_t pid = -1;
-        const bool spawned = posix_spawn(&pid, kChromium, &actions, &attr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-        if (!spawned) return false;
-        int status = -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "chromium ran for more than 30 s";
-                kill(-pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return false;
-            }
-            usleep(20000);
-        }
-        kill(-pid, SIGKILL);  // what it left behind
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(profile_ + ".errors");
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const pid_t pid = StartChromium(profile_, more, out);
+        if (pid < 0) return false;
+        const int status = EndChromium(pid, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        EXPECT_EQ(status, 0) << "chromium failed or ran for more than 30 s: " << ReadAll(profile_ + ".errors");
+        return status == 0;
     }
 
     std::string profile_;
+};
+
+// Chromium driven through its DevTools protocol (JSON messages, each ended
+// by a NUL byte, on a pipe): one page, whose scripts the test runs as a
+// user's clicks. Every answer is waited for ten seconds at most; the whole
+// browser lives at most a minute.
+class Browser {
+public:
+    explicit Browser(const std::string& dir) : profile_(dir + "/devtools-profile") {
+        int commands[2], answers[2];
+        if (pipe2(commands, O_CLOEXEC) != 0) return;
+        if (pipe2(answers, O_CLOEXEC) != 0) {
+            close(commands[0]);
+            close(commands[1]);
+            return;
+        }
+        // Above 4, so that placing them on 3 and 4 clears close-on-exec.
+        const int theirs_in = fcntl(commands[0], F_DUPFD_CLOEXEC, 10), theirs_out = fcntl(answers[1], F_DUPFD_CLOEXEC, 10);
+        close(commands[0]);
+        close(answers[1]);
+        pid_ = StartChromium(profile_, {"--remote-debugging-pipe", "about:blank"}, profile_ + ".out", theirs_in, theirs_out);
+        close(theirs_in);
+        close(theirs_out);
+        to_ = commands[1];
+        from_ = answers[0];
+        end_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    }
+    ~Browser() {
+        if (pid_ > 0) {
+            if (!session_.empty()) Call("Browser.close", "{}", false);
+            EndChromium(pid_, std::min(end_, std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+        }
+        if (to_ >= 0) close(to_);
+        if (from_ >= 0) close(from_);
+    }
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    // Opens a page at the URL and waits for it to load.
+    bool Open(const std::string& url) {
+        const std::string target = Find(Call("Target.createTarget", "{\"url\":\"" + url + "\"}", false),
+                                        "\"targetId\":\"([^\"]+)\"");
+        if (target.empty()) return false;
+        session_ = Find(Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}", false),
+                        "\"sessionId\":\"([^\"]+)\"");
+        return !session_.empty() && WaitFor("document.readyState", "complete");
+    }
+    // The value of a script in the page, as a string ("" on failure).
+    std::string Evaluate(const std::string& script) {
+        std::string quoted;
+        for (char c : "String(" + script + ")") quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        const std::string answer = Call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\"}", true);
+        return Find(answer, "\"value\":\"((?:[^\"\\\\]|\\\\.)*)\"");
+    }
+    // Runs the script until its value is `want`, ten seconds at most; its
+    // last value.
+    bool WaitFor(const std::string& script, const std::string& want) {
+        for (int i = 0; i < 200; ++i) {
+            if (Evaluate(script) == want) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+
+private:
+    // Sends a command and reads until its answer (events are skipped).
+    std::string Call(const std::string& method, const std::string& params, bool in_page) {
+        if (pid_ <= 0) return "";
+        const int id = ++last_id_;
+        std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params;
+        if (in_page) message += ",\"sessionId\":\"" + session_ + "\"";
+        message += "}";
+        message.push_back('\0');
+        if (write(to_, message.data(), message.size()) != ssize_t(message.size())) return "";
+        const auto end = std::min(end_, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+        const std::string want = "{\"id\":" + std::to_string(id) + ",";
+        for (;;) {
+            for (std::size_t nul; (nul = buffer_.find('\0')) != std::string::npos;) {
+                std::string answer = buffer_.substr(0, nul);
+                buffer_.erase(0, nul + 1);
+                if (answer.rfind(want, 0) == 0) return answer;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{from_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) {
+                ADD_FAILURE() << method << ": no answer from chromium in time";
+                return "";
+            }
+            char buf[65536];
+            const ssize_t n = read(from_, buf, sizeof buf);
+            if (n <= 0) return "";
+            buffer_.append(buf, std::size_t(n));
+        }
+    }
+
+    std::string profile_;
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    int last_id_ = 0;
+    std::string session_, buffer_;
+    std::chrono::steady_clock::time_point end_;
 };
 
 // One request over HTTP to the server: its status and body, within ten
@@ -139,12 +263,6 @@ bool DecodePng(const std::string& bytes, Gray& picture) {
     const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
-}
-
-// The first match of the expression's first group in text ("" when none).
-std::string Find(const std::string& text, const std::string& expression) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(expression)) ? m[1].str() : "";
 }
 
 // An attribute's value as the DOM serializes it, entities decoded (the
@@ -257,6 +375,32 @@ TEST_F(WebPages, TheBrowserShowsThePrinterItsOptionsAndThePreviewOfItsLastJob) {
             usleep(50000);
         EXPECT_TRUE(chromium.Screenshot(url + "/label", file)) << file;
     }
+}
+
+// The button as a user presses it in the browser: the label prints, PAPPL's
+// page says so, and the printer's page then shows the label's picture,
+// which the browser decodes.
+TEST_F(WebPages, PressingPrintTestLabelInTheBrowserPrintsAndPreviewsIt) {
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << kChromium << " is missing";
+    Browser browser(dir_);
+    const std::string page = "http://127.0.0.1:" + std::to_string(port_) + "/lab/label";
+    ASSERT_TRUE(browser.Open(page));
+    EXPECT_EQ(browser.Evaluate("document.getElementById('last-job').textContent"),
+              "No job has been printed since the server started.");
+    EXPECT_EQ(browser.Evaluate("document.getElementById('print-test-label').click()"), "undefined");
+    const std::vector<std::string> want{"box", "text: \"LQRX test label\"", "text: \"lab, LQRX 203 dpi direct thermal\"",
+                                        "Code 128: \"LQRX-TEST\""};
+    EXPECT_EQ(NextFields(), want);
+    EXPECT_TRUE(browser.WaitFor("document.querySelector('.banner') && document.querySelector('.banner').textContent",
+                                "Test page printed."))
+        << browser.Evaluate("document.body.innerText");
+    ASSERT_NE(PageAfterJob("/lab"), "") << Log();
+    ASSERT_TRUE(browser.Open(page));
+    // The 2 x 1 inch label at 203 dpi, as the browser decoded it.
+    EXPECT_TRUE(browser.WaitFor("(() => { const i = document.getElementById('preview-1');"
+                                " return i && i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading'; })()",
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight)))
+        << browser.Evaluate("document.body.innerHTML");
 }
 
 // A name with markup in it stays text on the page, the preview's address too.
