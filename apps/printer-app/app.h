@@ -4,11 +4,18 @@
 #include <pappl/pappl.h>
 
 #include <cstddef>
+#include <functional>
+#include <string>
+
+#include "one_bit.h"
 
 namespace lqrxapp {
 
 inline constexpr const char* kFormat = "application/vnd.lqrx";
 inline constexpr std::size_t kMaxPagePixels = std::size_t(1) << 26;  // as the library's pictures
+// The widest roll, 4.1 inches (media roll_max_4.1x39in): a wider page, a
+// sheet of A4 or Letter say, cannot be printed on any label.
+inline constexpr int kMaxRollWidthMils = 4100;
 
 // The drivers: resolution and print method.
 struct DriverInfo {
@@ -38,5 +45,74 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+
+// Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
+// lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
+void RegisterDeviceSchemes();
+// The "devices" sub-command: its exit status, or -1 when argv asks for
+// another (or has options for PAPPL to refuse).
+int DevicesCommand(int argc, char* argv[]);
+bool IsLibraryDevice(pappl_device_t* device);
+// Writes to a device of the library's schemes: the bytes the port took.
+unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);
+// Whether the port of the device URI opens now (never for a file).
+bool ProbeDevice(const char* device_uri);
+
+// Offline printers and jobs that wait for them (status.cpp).
+inline constexpr int kFirstPauseMs = 500;  // the first pause before sending again
+inline constexpr int kLastPauseMs = 5000;  // the pause doubles up to this
+// Shows the job's printer offline and pauses (pause_ms, which then grows);
+// false when the job is to wait no longer (cancelled, printer deleted,
+// server stopping).
+bool WaitForPrinter(pappl_job_t* job, int& pause_ms);
+// The printer took what was sent: it is not offline.
+void PrinterTookIt(pappl_job_t* job);
+// send (a library call that prints) until the printer took its label whole:
+// on a device of the library's schemes a short write (LQRX_SHORT_WRITE, the
+// label kept by the library) is sent again, the kept label alone, while the
+// job waits; its last result.
+int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send);
+bool PrinterStatus(pappl_printer_t* printer);
+
+// The printer's web page, its test label and the preview of its last job (web.cpp).
+inline constexpr std::size_t kMaxKeptJob = std::size_t(16) << 20;  // bytes of a job the preview keeps
+void AddWebInterface(pappl_system_t* system);
+void AddPrinterPages(pappl_printer_t* printer, void* data);                // when a printer is made
+void ForgetPrinter(pappl_printer_t* printer, pappl_pr_driver_data_t* data);  // when it is deleted
+const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsize);
+
+// What a job sent to its printer (the bytes the device took), which becomes
+// the printer's last job when the job ends; a job longer than kMaxKeptJob
+// keeps only its length.
+class JobCopy {
+public:
+    void Start(pappl_job_t* job);
+    void Add(const void* bytes, std::size_t length);
+    void Keep();
+
+private:
+    int printer_id_ = 0;
+    int job_id_ = 0;
+    std::size_t length_ = 0;
+    std::string bytes_;
+};
+
+// How a page becomes a label (label_options.cpp): the reduction to one bit
+// for the print content and quality and the document's format; the
+// printer's cut/peel switch for its label mode (none, the cutter, the peel-off
+// sensor); the media sensing of the media type and tracking (K_Set_Sensor_Mode).
+inline constexpr int kCutPeelNone = 0, kCutPeelCutter = 1, kCutPeelPeel = 4;
+struct Sensing {
+    char type;
+    int continuous_length;
+};
+Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const char* format);
+int CutPeel(pappl_label_mode_t mode);
+Sensing ChooseSensing(const pappl_media_col_t& media);
+
+// Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
+void AddPrinterAttributes(ipp_t** attrs);
+void PrinterCreated(pappl_printer_t* printer, void* data);
+void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);
 
 }  // namespace lqrxapp

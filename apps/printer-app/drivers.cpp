@@ -19,11 +19,11 @@ constexpr DriverInfo kDriverInfo[] = {
 constexpr int kNumDrivers = int(sizeof kDriverInfo / sizeof kDriverInfo[0]);
 pappl_pr_driver_t g_drivers[kNumDrivers];
 
-// Common label sizes, PWG self-describing names; the last two bound custom
-// roll sizes to the printer's width.
+// Common label sizes, PWG self-describing names (a name holds no dot: 0-5
+// is 0.5); the last two bound custom roll sizes to the printer's width.
 constexpr const char* kMedia[] = {
-    "oe_label-1x0.5_1x0.5in",   "oe_label-1.5x1_1.5x1in",   "oe_label-2x1_2x1in",
-    "oe_label-2.25x1.25_2.25x1.25in", "oe_label-3x1_3x1in", "oe_label-3x2_3x2in",
+    "oe_label-1x0-5_1x0.5in",   "oe_label-1-5x1_1.5x1in",   "oe_label-2x1_2x1in",
+    "oe_label-2-25x1-25_2.25x1.25in", "oe_label-3x1_3x1in", "oe_label-3x2_3x2in",
     "oe_label-4x1_4x1in",       "oe_label-4x2_4x2in",       "oe_label-4x3_4x3in",
     "oe_label-4x4_4x4in",       "na_index-4x6_4x6in",       "oe_label-4x8_4x8in",
     "om_label-50x30mm_50x30mm", "om_label-57x32mm_57x32mm", "om_label-100x50mm_100x50mm",
@@ -60,16 +60,22 @@ pappl_pr_driver_t* Drivers() {
 }
 
 bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const char*,
-                    pappl_pr_driver_data_t* data, ipp_t**, void*) {
+                    pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
     const DriverInfo* info = FindDriver(driver_name);
     if (info == nullptr) return false;
     data->extension = const_cast<DriverInfo*>(info);
     data->printfile_cb = PrintFile;
+    data->testpage_cb = TestLabel;
+    data->delete_cb = ForgetPrinter;
+    data->identify_cb = IdentifyPrinter;
+    data->identify_default = data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
+    data->orient_default = IPP_ORIENT_PORTRAIT;
     data->rstartjob_cb = StartJob;
     data->rendjob_cb = EndJob;
     data->rstartpage_cb = StartPage;
     data->rendpage_cb = EndPage;
     data->rwriteline_cb = WriteLine;
+    data->status_cb = PrinterStatus;
     data->format = kFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", info->description);
     data->ppm = 60;
@@ -112,11 +118,13 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->speed_supported[0] = kSpeedStep;
     data->speed_supported[1] = kSpeedStep * kSpeedLetters;
     data->speed_default = 0;
-    data->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF | PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
+    data->mode_supported =
+        PAPPL_LABEL_MODE_TEAR_OFF | PAPPL_LABEL_MODE_PEEL_OFF | PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
     data->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
     data->darkness_supported = 21;
     data->darkness_configured = 50;
     data->darkness_default = 0;
+    AddPrinterAttributes(attrs);
     return true;
 }
 

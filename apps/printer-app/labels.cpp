@@ -32,15 +32,25 @@ struct JobState {
     unsigned pages_started = 0;
     bool skip_page = false;
     OneBitPage page;
+    JobCopy copy;  // for the preview
 };
 
-int LQRX_CALL WriteToDevice(void* user, unsigned short, const unsigned char* bytes, unsigned int length) {
+int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
+    if (IsLibraryDevice(state->device)) {
+        // What the printer took, past PAPPL's buffer.
+        const unsigned taken = WriteTaken(state->device, bytes, length, label);
+        if (taken != length) state->write_failed = true;
+        state->copy.Add(bytes, taken);
+        return int(taken);
+    }
     const ssize_t n = papplDeviceWrite(state->device, bytes, length);
     if (n < 0 || std::size_t(n) != length) {
         state->write_failed = true;
+        if (n > 0) state->copy.Add(bytes, std::size_t(n));
         return n < 0 ? 0 : int(n);
     }
+    state->copy.Add(bytes, length);
     return int(n);
 }
 
@@ -52,11 +62,11 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
     const auto* info = static_cast<const DriverInfo*>(data.extension);
-    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, 9, 0, 0, 0) : 0;
+    // The printer's label mode: its cut/peel switch; the cutter after every
+    // label, or after the copies of each page; tear-off cuts nothing.
+    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, CutPeel(data.mode_configured), 0, 0, 0) : 0;
     const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
     if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
-    // The printer's label mode: the cutter after every label, or after the
-    // copies of each page; tear-off cuts nothing.
     if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
     if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options->copies);
     if (rc == 0 && options->print_speed > 0) {
@@ -64,16 +74,8 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
         rc = K_Set_Speed(char('A' + ips - 1));
     }
     if (rc == 0) {
-        switch (options->media.tracking) {
-        case PAPPL_MEDIA_TRACKING_MARK: rc = K_Set_Sensor_Mode('r', 0); break;
-        case PAPPL_MEDIA_TRACKING_CONTINUOUS: {
-            const int centi_inch = int((long long)options->media.size_length * 100 / 2540);
-            rc = K_Set_Sensor_Mode('c', std::clamp(centi_inch, 0, 9999));
-            break;
-        }
-        case PAPPL_MEDIA_TRACKING_GAP: rc = K_Set_Sensor_Mode('e', 0); break;
-        default: break;
-        }
+        const Sensing sensing = ChooseSensing(options->media);
+        rc = K_Set_Sensor_Mode(sensing.type, sensing.continuous_length);
     }
     if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A label setting was refused (%d).", rc);
     return rc == 0;
@@ -84,6 +86,7 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = new JobState;
     state->device = device;
+    state->copy.Start(job);
     state->job = K_Job_New();
     if (state->job == nullptr) {
         delete state;
@@ -112,6 +115,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
     papplJobSetData(job, nullptr);
+    state->copy.Keep();
     delete state;
     papplDeviceFlush(device);
     return ok;
@@ -123,6 +127,12 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     state->skip_page = options->num_pages > 0 && state->pages_started >= options->num_pages;
     ++state->pages_started;
     if (state->skip_page) return true;
+    const unsigned dpi = options->header.HWResolution[0] > 0 ? options->header.HWResolution[0] : 203;
+    if ((unsigned long long)options->header.cupsWidth * 1000 > (unsigned long long)kMaxRollWidthMils * dpi) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %u pixels at %u dpi is wider than the widest label.",
+                    options->header.cupsWidth, dpi);
+        return false;
+    }
     if (!state->page.Reset(options->header.cupsWidth, options->header.cupsHeight, kMaxPagePixels)) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %ux%u pixels is refused.", options->header.cupsWidth,
                     options->header.cupsHeight);
@@ -134,9 +144,9 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
 bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y, const unsigned char* line) {
     auto* state = static_cast<JobState*>(papplJobGetData(job));
     if (state != nullptr && state->skip_page) return true;
-    const bool dither = options->print_content_optimize == PAPPL_CONTENT_PHOTO;
-    return state != nullptr && state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
-                                                  dither ? Reduction::kDither : Reduction::kThreshold);
+    return state != nullptr &&
+           state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
+                              ChooseReduction(options->print_content_optimize, options->print_quality, papplJobGetFormat(job)));
 }
 
 bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
@@ -155,20 +165,29 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
             papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%d copies are refused.", copies);
             return false;
         }
-        rc = K_Print_Out(1, 1, copies, 1);
+        rc = SendUntilTaken(job, state->device, [copies] { return K_Print_Out(1, 1, copies, 1); });
+        if (rc == 0) state->write_failed = false;  // all of the label, sent again or not
     }
     if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The label was not printed (%d).", rc);
     return rc == 0 && !state->write_failed;
 }
 
-// Raw LQRX: the document's bytes, as they are.
+// Raw LQRX: the document's bytes, as they are. On a device of the library's
+// schemes a printer that takes none of it is waited for; one that stops
+// taking it part way aborts the job, since a document's labels are not
+// known and none may print twice.
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document cannot be read: %s", std::strerror(errno));
         return false;
     }
+    const bool library_device = IsLibraryDevice(device);
     bool ok = true;
+    unsigned long long sent = 0;
+    int pause_ms = kFirstPauseMs;
+    JobCopy copy;
+    copy.Start(job);
     unsigned char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -177,12 +196,28 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = n == 0;
             break;
         }
-        if (papplDeviceWrite(device, buf, std::size_t(n)) != n) {
+        if (!library_device) {
+            const ssize_t written = papplDeviceWrite(device, buf, std::size_t(n));
+            if (written > 0) copy.Add(buf, std::size_t(written));
+            if (written != n) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
+        while (taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms)) taken = WriteTaken(device, buf, unsigned(n), 1);
+        sent += taken;
+        copy.Add(buf, taken);
+        if (taken != unsigned(n)) {
+            papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer took %llu bytes of the document and no more.", sent);
             ok = false;
             break;
         }
+        PrinterTookIt(job);
     }
     close(fd);
+    copy.Keep();
     papplDeviceFlush(device);
     return ok;
 }

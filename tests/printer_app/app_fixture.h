@@ -26,6 +26,7 @@
 #include "png_page.h"
 #include "render_tool.h"
 #include <poll.h>
+#include <jpeglib.h>
 
 namespace apptest {
 
@@ -57,6 +58,45 @@ inline bool WritePng(const std::string& path, const Gray& picture) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+}
+
+// A JPEG picture of rows of pixels of one (grey) or three (RGB) components.
+inline bool WriteJpegPixels(const std::string& path, int width, int height, int components,
+                            const std::vector<unsigned char>& pixels) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW rows[1] = {const_cast<JSAMPROW>(pixels.data() + std::size_t(y) * width * components)};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(f) == 0;
+}
+inline bool WriteJpeg(const std::string& path, const Gray& picture) {
+    return WriteJpegPixels(path, picture.width, picture.height, 1, picture.pixels);
+}
+// A checkerboard above a ramp, in grey or colour.
+inline bool WriteJpeg(const std::string& path, int width, int height, bool colour) {
+    const int components = colour ? 3 : 1;
+    std::vector<unsigned char> pixels(std::size_t(width) * height * components);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                pixels[(std::size_t(y) * width + x) * components + c] =
+                    (unsigned char)(y > height / 2 ? (x * 255 / width + c * 80) % 256 : ((x / 20 + y / 20) % 2) * 255);
+    return WriteJpegPixels(path, width, height, components, pixels);
 }
 
 // Any PNG, as 8-bit grey.

@@ -130,14 +130,14 @@ TEST_F(PrinterApp, OptionsBecomeTheLabelsSettings) {
         std::string attributes;
         std::string settings;
     } cases[] = {
-        {"", "darkness 10, sensor e, direct thermal"},
-        {" ATTR integer print-darkness 100\n", "darkness 20, sensor e, direct thermal"},
-        {" ATTR integer print-darkness -100\n", "darkness 0, sensor e, direct thermal"},
-        {" ATTR integer print-darkness 26\n", "darkness 15, sensor e, direct thermal"},
-        {" ATTR integer print-speed 5080\n", "darkness 10, speed B, sensor e, direct thermal"},
-        {" ATTR integer print-speed 38100\n", "darkness 10, speed O, sensor e, direct thermal"},
-        {media + "mark\n }\n", "darkness 10, sensor r, direct thermal"},
-        {media + "continuous\n }\n", "darkness 10, sensor c, continuous length 100, direct thermal"},
+        {"", "darkness 10, sensor e, direct thermal, cut/peel 0"},
+        {" ATTR integer print-darkness 100\n", "darkness 20, sensor e, direct thermal, cut/peel 0"},
+        {" ATTR integer print-darkness -100\n", "darkness 0, sensor e, direct thermal, cut/peel 0"},
+        {" ATTR integer print-darkness 26\n", "darkness 15, sensor e, direct thermal, cut/peel 0"},
+        {" ATTR integer print-speed 5080\n", "darkness 10, speed B, sensor e, direct thermal, cut/peel 0"},
+        {" ATTR integer print-speed 38100\n", "darkness 10, speed O, sensor e, direct thermal, cut/peel 0"},
+        {media + "mark\n }\n", "darkness 10, sensor r, direct thermal, cut/peel 0"},
+        {media + "continuous\n }\n", "darkness 10, sensor c, continuous length 100, direct thermal, cut/peel 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -161,14 +161,14 @@ TEST_F(PrinterApp, OptionsBecomeTheLabelsSettings) {
         ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 3), 0);
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 3, darkness 10, sensor e, "
-                                      "direct thermal, cut every " +
+                                      "direct thermal, cut/peel 1, cut every " +
                                           std::to_string(cut));
     }
     // The print method is the driver's.
     ASSERT_EQ(AddPrinter("transfer", "socket://127.0.0.1:" + std::to_string(render_port_), "lqrx_203dpi_tt"), 0);
     ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "transfer"), 0);
     EXPECT_EQ(NextSettings(),
-              "settings: unit dots, size record D11, amount 1, quantity 1, darkness 10, sensor e, thermal transfer");
+              "settings: unit dots, size record D11, amount 1, quantity 1, darkness 10, sensor e, thermal transfer, cut/peel 0");
 }
 
 // Where a picture lands on the label: "#" black, "." white, row after row.
