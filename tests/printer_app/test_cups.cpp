@@ -11,6 +11,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <iostream>
 #include <regex>
 
 #include "app_fixture.h"
