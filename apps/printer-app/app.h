@@ -4,6 +4,8 @@
 #include <pappl/pappl.h>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "one_bit.h"
 
@@ -45,6 +47,61 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
 bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void* data);
 inline constexpr std::size_t kMaxJpegBytes = std::size_t(64) << 20;
+
+// Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
+// lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
+void RegisterDeviceSchemes();
+// The "devices" sub-command: its exit status, or -1 when argv asks for
+// another (or has options for PAPPL to refuse).
+int DevicesCommand(int argc, char* argv[]);
+// False for a URI of the library's schemes that names no port.
+bool DeviceUriAccepted(const char* device_uri);
+bool IsLibraryDevice(pappl_device_t* device);
+// Writes to a printer's device: the bytes it took (on the library's ports
+// what the port took; on PAPPL's own devices what their write reported,
+// flushed at once).
+unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);
+// Whether the port of the device URI opens now (never for a file).
+bool ProbeDevice(const char* device_uri);
+
+// Offline printers and jobs that wait for them (status.cpp).
+inline constexpr int kFirstPauseMs = 500;  // the first pause before sending again
+inline constexpr int kLastPauseMs = 5000;  // the pause doubles up to this
+// Shows the job's printer offline and pauses (pause_ms, which then grows);
+// false when the job is to wait no longer (cancelled, printer deleted,
+// server stopping).
+bool WaitForPrinter(pappl_job_t* job, int& pause_ms);
+// The printer took what was sent: it is not offline.
+void PrinterTookIt(pappl_job_t* job);
+// send (a library call that prints) until the printer took its label whole:
+// on a device of the library's schemes a short write (LQRX_SHORT_WRITE, the
+// label kept by the library) is sent again, the kept label alone, while the
+// job waits; its last result.
+int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send);
+bool PrinterStatus(pappl_printer_t* printer);
+
+// The printer's web page, its test label and the preview of its last job (web.cpp).
+inline constexpr std::size_t kMaxKeptJob = std::size_t(16) << 20;  // bytes of a job the preview keeps
+void AddWebInterface(pappl_system_t* system);
+void AddPrinterPages(pappl_printer_t* printer, void* data);                // when a printer is made
+void ForgetPrinter(pappl_printer_t* printer, pappl_pr_driver_data_t* data);  // when it is deleted
+const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsize);
+
+// What a job sent to its printer (the bytes the device took), which becomes
+// the printer's last job when the job ends; a job longer than kMaxKeptJob
+// keeps only its length.
+class JobCopy {
+public:
+    void Start(pappl_job_t* job);
+    void Add(const void* bytes, std::size_t length);
+    void Keep();
+
+private:
+    int printer_id_ = 0;
+    int job_id_ = 0;
+    std::size_t length_ = 0;
+    std::string bytes_;
+};
 
 // How a page becomes a label (label_options.cpp): the reduction to one bit
 // for the print content and quality and the document's format; the

@@ -59,12 +59,14 @@ pappl_pr_driver_t* Drivers() {
     return g_drivers;
 }
 
-bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const char*,
+bool DriverCallback(pappl_system_t*, const char* driver_name, const char* device_uri, const char*,
                     pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
     const DriverInfo* info = FindDriver(driver_name);
-    if (info == nullptr) return false;
+    if (info == nullptr || !DeviceUriAccepted(device_uri)) return false;
     data->extension = const_cast<DriverInfo*>(info);
     data->printfile_cb = PrintFile;
+    data->testpage_cb = TestLabel;
+    data->delete_cb = ForgetPrinter;
     data->identify_cb = IdentifyPrinter;
     data->identify_default = data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
     data->orient_default = IPP_ORIENT_PORTRAIT;
@@ -73,6 +75,7 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->rstartpage_cb = StartPage;
     data->rendpage_cb = EndPage;
     data->rwriteline_cb = WriteLine;
+    data->status_cb = PrinterStatus;
     data->format = kFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", info->description);
     data->ppm = 60;
@@ -91,8 +94,13 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->num_resolution = 1;
     data->x_resolution[0] = data->y_resolution[0] = info->dpi;
     data->x_default = data->y_default = info->dpi;
+    // Labels print to their edges. Every size is offered twice: borderless,
+    // and with margins of 0.01 mm (nothing at these resolutions). CUPS names
+    // a size without margins "2x1.Borderless" in the PPD it makes for a
+    // driverless queue but its default plainly "2x1": with borderless sizes
+    // alone, the queue has no default of its own and prints on Letter.
     data->borderless = true;
-    data->left_right = data->bottom_top = 0;
+    data->left_right = data->bottom_top = 1;
     data->num_media = kNumMedia;
     for (int i = 0; i < kNumMedia; ++i) data->media[i] = kMedia[i];
     data->num_source = 1;

@@ -34,16 +34,15 @@ struct JobState {
     bool skip_page = false;
     unsigned lines = 0;  // of the page, so far
     OneBitPage page;
+    JobCopy copy;  // for the preview
 };
 
-int LQRX_CALL WriteToDevice(void* user, unsigned short, const unsigned char* bytes, unsigned int length) {
+int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
-    const ssize_t n = papplDeviceWrite(state->device, bytes, length);
-    if (n < 0 || std::size_t(n) != length) {
-        state->write_failed = true;
-        return n < 0 ? 0 : int(n);
-    }
-    return int(n);
+    const unsigned taken = WriteTaken(state->device, bytes, length, label);
+    if (taken != length) state->write_failed = true;
+    state->copy.Add(bytes, taken);
+    return int(taken);
 }
 
 int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi / 2540); }
@@ -78,6 +77,7 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = new JobState;
     state->device = device;
+    state->copy.Start(job);
     state->job = K_Job_New();
     if (state->job == nullptr) {
         delete state;
@@ -106,6 +106,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
     papplJobSetData(job, nullptr);
+    state->copy.Keep();
     delete state;
     papplDeviceFlush(device);
     return ok;
@@ -165,20 +166,29 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
             papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%d copies are refused.", copies);
             return false;
         }
-        rc = K_Print_Out(1, 1, copies, 1);
+        rc = SendUntilTaken(job, state->device, [copies] { return K_Print_Out(1, 1, copies, 1); });
+        if (rc == 0) state->write_failed = false;  // all of the label, sent again or not
     }
     if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The label was not printed (%d).", rc);
     return rc == 0 && !state->write_failed;
 }
 
-// Raw LQRX: the document's bytes, as they are.
+// Raw LQRX: the document's bytes, as they are. On a device of the library's
+// schemes a printer that takes none of it is waited for; one that stops
+// taking it part way aborts the job, since a document's labels are not
+// known and none may print twice.
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document cannot be read: %s", std::strerror(errno));
         return false;
     }
+    const bool library_device = IsLibraryDevice(device);
     bool ok = true;
+    unsigned long long sent = 0;
+    int pause_ms = kFirstPauseMs;
+    JobCopy copy;
+    copy.Start(job);
     unsigned char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -187,12 +197,20 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = n == 0;
             break;
         }
-        if (papplDeviceWrite(device, buf, std::size_t(n)) != n) {
+        unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
+        while (library_device && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
+            taken = WriteTaken(device, buf, unsigned(n), 1);
+        sent += taken;
+        copy.Add(buf, taken);
+        if (taken != unsigned(n)) {
+            papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer took %llu bytes of the document and no more.", sent);
             ok = false;
             break;
         }
+        if (library_device) PrinterTookIt(job);
     }
     close(fd);
+    copy.Keep();
     papplDeviceFlush(device);
     return ok;
 }

@@ -31,6 +31,12 @@ void LogMessage(int message_id, const char* caption, const char* text, int, void
                  text ? text : "");
 }
 
+// A printer made (added, or loaded from the state): its attributes and its pages.
+void PrinterMade(pappl_printer_t* printer, void* data) {
+    PrinterCreated(printer, data);
+    AddPrinterPages(printer, data);
+}
+
 std::string OptionOrEnv(int num_options, cups_option_t* options, const char* option, const char* env,
                         const char* fallback) {
     if (const char* v = cupsGetOption(option, num_options, options)) return v;
@@ -73,7 +79,8 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
     if (!DnsSdWanted(OptionOrEnv(num_options, options, "dnssd", "LQRX_DNSSD", "on").c_str())) TurnDnsSdOff(system);
     papplSystemAddMIMEFilter(system, "image/png", kFormat, PrintPng, nullptr);
     papplSystemAddMIMEFilter(system, "image/jpeg", kFormat, PrintJpeg, nullptr);
-    papplSystemSetPrinterDrivers(system, NumDrivers(), Drivers(), nullptr, PrinterCreated, DriverCallback, nullptr);
+    papplSystemSetPrinterDrivers(system, NumDrivers(), Drivers(), nullptr, PrinterMade, DriverCallback, nullptr);
+    AddWebInterface(system);
     g_state_file = dir + "/state";
     papplSystemLoadState(system, g_state_file.c_str());
     papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),
@@ -85,6 +92,8 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
 
 int main(int argc, char* argv[]) {
     K_Set_MessageSink(LogMessage, nullptr);
+    RegisterDeviceSchemes();
+    if (const int status = DevicesCommand(argc, argv); status >= 0) return status;
     return papplMainloop(argc, argv, LQRX_PRINTER_APP_VERSION, nullptr, NumDrivers(), Drivers(), nullptr,
                          DriverCallback, nullptr, nullptr, SystemCallback, nullptr, nullptr);
 }
