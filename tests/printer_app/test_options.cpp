@@ -118,6 +118,29 @@ TEST_F(Options, PrintContentQualityAndFormatChooseThresholdOrDither) {
     }
 }
 
+// A picture is one page, counted as PAPPL counts a raster document's: one
+// impression of one, completed.
+TEST_F(Options, APictureJobCountsItsImpression) {
+    const Gray picture = TestPicture();
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
+    ASSERT_TRUE(WriteJpeg(dir_ + "/picture.jpg", picture));
+    int job = 0;
+    for (const auto& [file, format] : {std::pair{"picture.png", "image/png"}, std::pair{"picture.jpg", "image/jpeg"}}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(Print(dir_ + "/" + file, format, 2), 0);
+        ASSERT_NE(NextLabel().first, "");
+        ++job;
+        EXPECT_EQ(Ipp("print/lab", "impressions.test",
+                      Request("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(job) +
+                                                        "\n DELAY 0.1\n"
+                                                        " EXPECT job-state WITH-VALUE 9 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"
+                                                        " EXPECT job-impressions WITH-VALUE 1\n"
+                                                        " EXPECT job-impressions-completed WITH-VALUE 1\n")),
+                  0)
+            << ReadAll(dir_ + "/ipptool-errors");
+    }
+}
+
 // Identify-Printer: the printer prints one blank label, and only that.
 TEST_F(Options, IdentifyFeedsOneLabel) {
     Sink sink;
