@@ -71,6 +71,20 @@ TEST_F(Options, TheLabelModesAreAdvertisedAndNeverEmpty) {
                           " EXPECT label-mode-configured OF-TYPE keyword COUNT 1 WITH-VALUE \"tear-off\"\n")),
               0)
         << ReadAll(dir_ + "/ipptool-errors");
+    // PAPPL takes a mode the printer lacks, or one it does not know; the
+    // printer goes back to tear-off rather than report no mode at all.
+    for (const char* mode : {"rfid", "no-such-mode"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(SetLabelMode("peel-off"), 0);
+        ASSERT_EQ(SetLabelMode(mode), 0);
+        EXPECT_EQ(Ipp("print/lab", "label-mode-after.test",
+                      Request("Get-Printer-Attributes",
+                              " ATTR keyword requested-attributes label-mode-configured\n DELAY 0.1\n"
+                              " EXPECT label-mode-configured COUNT 1 WITH-VALUE \"tear-off\" REPEAT-LIMIT 50"
+                              " REPEAT-NO-MATCH\n")),
+                  0)
+            << Log();
+    }
 }
 
 // A uniform mid grey (160): the threshold leaves it white, the dither makes
