@@ -383,14 +383,15 @@ void AddPrinterPages(pappl_printer_t* printer, void*) {
     {
         std::lock_guard lock(g_pages_mutex);
         auto& pages = g_pages[page];
-        if (pages) {
-            pages->printer_id = id;
-        } else {
-            pages = std::make_unique<Pages>(Pages{id, base, page, png});
-            pappl_system_t* system = papplPrinterGetSystem(printer);
-            papplSystemAddResourceCallback(system, page, "text/html", ServePage, pages.get());
-            papplSystemAddResourceCallback(system, png, "image/png", ServePng, pages.get());
-        }
+        if (pages) pages->printer_id = id;
+        else pages = std::make_unique<Pages>(Pages{id, base, page, png});
+        // PAPPL removes what lies under a printer's path when the printer
+        // is deleted: a printer made again under the name registers anew.
+        pappl_system_t* system = papplPrinterGetSystem(printer);
+        papplSystemRemoveResource(system, page);
+        papplSystemRemoveResource(system, png);
+        papplSystemAddResourceCallback(system, page, "text/html", ServePage, pages.get());
+        papplSystemAddResourceCallback(system, png, "image/png", ServePng, pages.get());
     }
     papplPrinterAddLink(printer, "Test Label", page, pappl_loptions_t(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_STATUS));
 }

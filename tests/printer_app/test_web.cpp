@@ -518,6 +518,29 @@ TEST_F(WebPages, TheLabelSettingsFormSetsTheLabelModeAndThePrintersDarkness) {
     EXPECT_NE(settings.find(", cut every 1"), std::string::npos) << settings;
 }
 
+// A deleted printer's page is gone, and a printer made again under its name
+// shows none of the old one's jobs.
+TEST_F(WebPages, ADeletedPrintersPageAndLastJobGoWithIt) {
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    ASSERT_NE(NextLabel().first, "") << Log();
+    ASSERT_NE(PageAfterJob("/lab"), "") << Log();
+    ASSERT_EQ(Ipp("system", "delete-printer.test",
+                  "{\n OPERATION Delete-Printer\n GROUP operation-attributes-tag\n"
+                  " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                  " ATTR uri system-uri $uri\n ATTR name requesting-user-name test\n ATTR integer printer-id 1\n"
+                  " STATUS successful-ok\n}\n"),
+              0)
+        << Log();
+    EXPECT_EQ(Http(port_, "/lab/label").status, HTTP_STATUS_NOT_FOUND);
+    EXPECT_EQ(Http(port_, "/lab/label.png").status, HTTP_STATUS_NOT_FOUND);
+    ASSERT_EQ(AddPrinter("lab", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
+    const Reply page = Http(port_, "/lab/label");
+    EXPECT_EQ(page.status, HTTP_STATUS_OK);
+    EXPECT_NE(page.body.find("No job has been printed since the server started."), std::string::npos) << page.body;
+    EXPECT_EQ(Http(port_, "/lab/label.png").status, HTTP_STATUS_NOT_FOUND);
+}
+
 // A job up to the bound is kept for the preview; a longer one keeps only
 // its length, and its page says so.
 TEST_F(WebPages, AJobLongerThanTheBoundIsNotKept) {
