@@ -541,6 +541,26 @@ TEST_F(WebPages, ADeletedPrintersPageAndLastJobGoWithIt) {
     EXPECT_EQ(Http(port_, "/lab/label.png").status, HTTP_STATUS_NOT_FOUND);
 }
 
+// The printers a restarted server loads from its state have their pages
+// too; the last job, kept in memory only, is gone.
+TEST_F(WebPages, ThePrintersOfTheSavedStateHaveTheirPages) {
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    ASSERT_NE(NextLabel().first, "") << Log();
+    ASSERT_NE(PageAfterJob("/lab"), "") << Log();
+    server_->Signal(SIGTERM);
+    ASSERT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
+    server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
+    Reply page;
+    for (int i = 0; i < 200 && page.status != HTTP_STATUS_OK; ++i) {
+        page = Http(port_, "/lab/label");
+        if (page.status != HTTP_STATUS_OK) usleep(50000);
+    }
+    ASSERT_EQ(page.status, HTTP_STATUS_OK) << Log();
+    EXPECT_NE(page.body.find("<td id=\"printer-name\">lab</td>"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("No job has been printed since the server started."), std::string::npos) << page.body;
+}
+
 // A job up to the bound is kept for the preview; a longer one keeps only
 // its length, and its page says so.
 TEST_F(WebPages, AJobLongerThanTheBoundIsNotKept) {
