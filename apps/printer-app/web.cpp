@@ -439,6 +439,16 @@ const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsiz
     if (rc == 0) rc = K_CreatePrnWriter(WriteToFile, &file);
     const std::string line2 = Printable(papplPrinterGetName(printer)) + ", " + Printable(data.make_and_model);
     const int centi_inch = std::clamp(int((long long)media.size_length * 100 / 2540), 1, 9999);
+    // The printer's settings, as a job with its defaults gets them.
+    if (rc == 0) {
+        pappl_pr_options_t defaults{};
+        defaults.darkness_configured = data.darkness_configured;
+        defaults.print_darkness = data.darkness_default;
+        defaults.print_speed = data.speed_default;
+        defaults.copies = 1;
+        defaults.media = media;
+        rc = SetLabelSettings(data, defaults);
+    }
     if (rc == 0) rc = K_Set_LabelVer(centi_inch);
     if (rc == 0) rc = K_Draw_Box('N', at(4), at(4), width - 2 * at(4), length - 2 * at(4), at(3), at(3));
     if (rc == 0) rc = K_Prn_Text(at(14), at(12), 1, 2, 0, factor, factor, 'N', 0, "LQRX test label");

@@ -516,6 +516,13 @@ TEST_F(WebPages, TheLabelSettingsFormSetsTheLabelModeAndThePrintersDarkness) {
     const std::string settings = NextSettings();
     EXPECT_NE(settings.find(", darkness 14,"), std::string::npos) << settings;
     EXPECT_NE(settings.find(", cut every 1"), std::string::npos) << settings;
+    // The test label too: it is printed with the printer's settings.
+    ASSERT_NE(Http(port_, "/lab", "session=" + session + "&action=print-test-page").body.find("Test page printed."),
+              std::string::npos);
+    const std::string test_label = NextSettings();
+    EXPECT_NE(test_label.find(", darkness 14,"), std::string::npos) << test_label;
+    EXPECT_NE(test_label.find(", cut every 1"), std::string::npos) << test_label;
+    EXPECT_NE(test_label.find(", sensor e"), std::string::npos) << test_label;
 }
 
 // A deleted printer's page is gone, and a printer made again under its name
