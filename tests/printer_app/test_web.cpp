@@ -403,6 +403,42 @@ TEST_F(WebPages, PressingPrintTestLabelInTheBrowserPrintsAndPreviewsIt) {
         << browser.Evaluate("document.body.innerHTML");
 }
 
+// A job of many labels: the page draws the first eight, each the label
+// lqrx-render drew for its page, in order.
+TEST_F(WebPages, TheFirstEightLabelsOfAJobAreShownInOrder) {
+    std::vector<Gray> pages;
+    for (int k = 0; k < 9; ++k) {
+        Gray page{kWidth, kHeight, std::vector<unsigned char>(std::size_t(kWidth) * kHeight, 255)};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 40 * k; x < 40 * k + 20; ++x) page.pixels[std::size_t(y) * kWidth + x] = 0;
+        pages.push_back(page);
+    }
+    ASSERT_TRUE(WritePwgRaster(dir_ + "/pages.pwg", pages));
+    ASSERT_EQ(Print(dir_ + "/pages.pwg", "image/pwg-raster", 1), 0) << ReadAll(dir_ + "/ipptool-errors");
+    std::vector<std::string> drawn;
+    for (int k = 0; k < 9; ++k) drawn.push_back(NextLabel().first);
+    ASSERT_NE(drawn.back(), "") << Log();
+    const std::string page = PageAfterJob("/lab");
+    ASSERT_NE(page, "") << Log();
+    EXPECT_NE(page.find(" 9 labels (the first 8 drawn).</p>"), std::string::npos) << page;
+    const std::string job = Find(page, R"(id="last-job">Job (\d+),)");
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        const std::string src = "/lab/label.png?job=" + job + "&amp;label=" + std::to_string(k);
+        EXPECT_EQ(page.find("id=\"preview-" + std::to_string(k) + "\" src=\"" + src + "\"") != std::string::npos, k <= 8);
+        const Reply png = Http(port_, AttributeValue(src));
+        ASSERT_EQ(png.status, HTTP_STATUS_OK);
+        Gray shown, label;
+        ASSERT_TRUE(DecodePng(png.body, shown));
+        ASSERT_TRUE(ReadPng(drawn[std::size_t(k - 1)], label));
+        // lqrx-render draws four inches wide, the preview the label's two.
+        EXPECT_EQ(shown.width, kWidth);
+        EXPECT_EQ(Differences(label, shown), "");
+        EXPECT_EQ(Differences(shown, pages[std::size_t(k - 1)]), "");
+    }
+    EXPECT_EQ(Http(port_, "/lab/label.png?label=10").status, HTTP_STATUS_NOT_FOUND);
+}
+
 // A name with markup in it stays text on the page, the preview's address too.
 TEST_F(WebPages, ThePrintersNameIsEscaped) {
     ASSERT_EQ(AddPrinter("\"x<i>&y\"", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
