@@ -160,7 +160,9 @@ public:
         if (target.empty()) return false;
         session_ = Find(Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}", false),
                         "\"sessionId\":\"([^\"]+)\"");
-        return !session_.empty() && WaitFor("document.readyState", "complete");
+        // A new page is about:blank, complete, until the URL's document
+        // takes its place.
+        return !session_.empty() && WaitFor("location.href + ' ' + document.readyState", url + " complete");
     }
     // The value of a script in the page, as a string ("" on failure).
     std::string Evaluate(const std::string& script) {
@@ -593,7 +595,17 @@ TEST_F(WebPages, ThePrintersOfTheSavedStateHaveTheirPages) {
     ASSERT_NE(PageAfterJob("/lab"), "") << Log();
     server_->Signal(SIGTERM);
     ASSERT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
-    server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
+    {
+        // PAPPL 1.3 keeps the option lists it parses while loading the state
+        // (a few hundred bytes, never freed). Under AddressSanitizer the
+        // server unwinds its allocations in full, through libcups, so that
+        // the leak checker sees they come from libpappl (scripts/lsan.supp).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string saved = asan != nullptr ? asan : "";
+        if (asan != nullptr) setenv("ASAN_OPTIONS", (saved + ":fast_unwind_on_malloc=0").c_str(), 1);
+        server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
+        if (asan != nullptr) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    }
     Reply page;
     for (int i = 0; i < 200 && page.status != HTTP_STATUS_OK; ++i) {
         page = Http(port_, "/lab/label");
