@@ -1,8 +1,9 @@
 // The printer application's web interface: PAPPL's pages and ours read in a
 // real browser (Debian's chromium, headless; skipped where it is missing),
-// the preview's PNG fetched over HTTP and compared with the label
-// lqrx-render draws for the same job, and the test label's form posted as
-// the browser posts it.
+// the test label's button pressed there through chromium's DevTools
+// protocol, the preview's PNG fetched over HTTP and compared with the label
+// lqrx-render draws for the same job, and the forms posted with and without
+// the page's session token.
 //
 // LQRX_WEB_SCREENSHOT=FILE also writes a screenshot of the preview page to
 // FILE (scripts/web-screenshot.sh makes the one in docs/).
