@@ -442,6 +442,41 @@ TEST_F(WebPages, TheFirstEightLabelsOfAJobAreShownInOrder) {
     EXPECT_EQ(Http(port_, "/lab/label.png?label=10").status, HTTP_STATUS_NOT_FOUND);
 }
 
+// Every resolution: the preview draws a job as lqrx-render does at the
+// resolution it draws (203 or 300 dpi; a 600 dpi printer's at 300) on the
+// loaded label's width in the printer's dots.
+TEST_F(WebPages, ThePreviewDrawsEveryResolutionAsLqrxRenderDoes) {
+    struct Case {
+        const char* driver;
+        int dpi;    // lqrx-render's
+        int width;  // the 2 x 1 inch label's, in the printer's dots
+    };
+    const Case cases[] = {{"lqrx_203dpi_dt", 203, 406}, {"lqrx_300dpi_tt", 300, 600}, {"lqrx_600dpi_dt", 300, 1200}};
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const std::string name = "res" + std::to_string(++n), out = dir_ + "/labels-" + name;
+        std::filesystem::create_directory(out);
+        Tool render({"--out", out, "--dpi", std::to_string(c.dpi), "--width", std::to_string(c.width), "--listen", "0"},
+                    dir_ + "/render-" + name + "-errors");
+        const int render_port = lqrxtest::ListenPort(render);
+        ASSERT_GT(render_port, 0);
+        ASSERT_EQ(AddPrinter(name, "socket://127.0.0.1:" + std::to_string(render_port), c.driver), 0) << Log();
+        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", name), 0) << ReadAll(dir_ + "/ipptool-errors");
+        const std::string drawn = render.Line();
+        ASSERT_EQ(drawn.rfind(out + "/label-", 0), 0u) << drawn;
+        ASSERT_NE(PageAfterJob("/" + name), "") << Log();
+        const Reply png = Http(port_, "/" + name + "/label.png");
+        ASSERT_EQ(png.status, HTTP_STATUS_OK);
+        Gray shown, label;
+        ASSERT_TRUE(DecodePng(png.body, shown));
+        ASSERT_TRUE(ReadPng(drawn, label));
+        ASSERT_EQ(std::make_pair(shown.width, shown.height), std::make_pair(label.width, label.height));
+        EXPECT_EQ(Differences(shown, label), "");
+    }
+}
+
 // A name with markup in it stays text on the page, the preview's address too.
 TEST_F(WebPages, ThePrintersNameIsEscaped) {
     ASSERT_EQ(AddPrinter("\"x<i>&y\"", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
