@@ -74,7 +74,8 @@ TEST_F(PrinterAway, ALabelCutOffMidStreamIsSentAgainWholeOnce) {
     ExpectOneLabel(*render, labels, picture_, "drops", 2);
 }
 
-// A cancelled job waits no longer and prints nothing.
+// A cancelled job waits no longer and prints nothing; an idle printer
+// shows its return.
 TEST_F(PrinterAway, AWaitingJobCanBeCancelled) {
     const int port = FreePort();
     AddNetworkPrinter("away", port);
@@ -82,10 +83,14 @@ TEST_F(PrinterAway, AWaitingJobCanBeCancelled) {
     ASSERT_EQ(WaitForPrinter("away", "printer-state-reasons", "keyword", "offline"), 0) << Log();
     ASSERT_EQ(CancelJob("away", 1), 0) << Log();
     EXPECT_EQ(WaitForJob("away", 1, 7), 0) << Log();
-    // The next job is the first to reach the printer once it is there.
+    // The printer stays offline with no job to find out; asked for its
+    // state, it is looked at and shows its return. The next job is the
+    // first to reach it.
+    EXPECT_EQ(JobStateIs("away", 1, 7), 0);
     const std::string labels = dir_ + "/away-labels";
     auto render = StartRender(labels, port, dir_ + "/away-errors");
     ASSERT_NE(render, nullptr);
+    EXPECT_EQ(WaitForPrinter("away", "printer-state-reasons", "keyword", "none"), 0) << Log();
     ASSERT_EQ(Print(dir_ + "/second.png", "image/png", 1, "auto", "away"), 0);
     const auto [path, copy] = NextLabelOf(*render, labels);
     ASSERT_EQ(path, labels + "/label-0001.png") << Log();
