@@ -45,6 +45,8 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void* data);
+inline constexpr std::size_t kMaxJpegBytes = std::size_t(64) << 20;
 
 // Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
 // lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
@@ -113,6 +115,12 @@ struct Sensing {
 Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const char* format);
 int CutPeel(pappl_label_mode_t mode);
 Sensing ChooseSensing(const pappl_media_col_t& media);
+
+// DNS-SD registration (dnssd.cpp): wanted unless the setting is 0, off, no
+// or false; turned off for the system and every printer created after.
+bool DnsSdWanted(const char* setting);
+void TurnDnsSdOff(pappl_system_t* system);
+void ApplyDnsSd(pappl_printer_t* printer);
 
 // Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
 void AddPrinterAttributes(ipp_t** attrs);
