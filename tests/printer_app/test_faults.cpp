@@ -142,17 +142,23 @@ TEST_F(PrinterAway, TwoPrintersPrintAtOnceAndOneAwayHoldsUpNoOther) {
     EXPECT_EQ(WaitForJob("near", 3, 9), 0) << Log();
 }
 
-// A write PAPPL's own device refuses is a failed job, also when PAPPL kept
-// the bytes in its buffer: a short raw document to PAPPL's file device on
-// /dev/full (every write refused) is aborted, never completed.
-TEST_F(PrinterAway, AWriteThatPapplsOwnDeviceRefusesAbortsTheJob) {
+// A write the device refuses for good fails its job: a short raw document
+// and a PNG to /dev/full (every write refused with "no space") through
+// PAPPL's file device, where PAPPL's buffer held the short one, and through
+// the library's file port, which waits for no printer, are aborted, never
+// completed.
+TEST_F(PrinterAway, AWriteRefusedForGoodAbortsTheJob) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(AddPrinter("full", "file:///dev/full"), 0) << Log();
     WriteText(dir_ + "/label.lqrx", "\x02L\r\nD11\r\n121100000100010short\r\nE\r\n");
-    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "full"), 0);
-    EXPECT_EQ(WaitForJob("full", 1, 8), 0) << Log();
-    ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "full"), 0);
-    EXPECT_EQ(WaitForJob("full", 2, 8), 0) << Log();
+    for (const char* uri : {"file:///dev/full", "lqrx-file:/dev/full"}) {
+        SCOPED_TRACE(uri);
+        const std::string printer = uri[0] == 'f' ? "pappl-file" : "library-file";
+        ASSERT_EQ(AddPrinter(printer, uri), 0) << Log();
+        ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", printer), 0);
+        EXPECT_EQ(WaitForJob(printer, 1, 8), 0) << Log();
+        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", printer), 0);
+        EXPECT_EQ(WaitForJob(printer, 2, 8), 0) << Log();
+    }
 }
 
 }  // namespace
