@@ -47,6 +47,10 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
 bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void* data);
 inline constexpr std::size_t kMaxJpegBytes = std::size_t(64) << 20;
+// The label settings of the printer's driver data and of a job's options
+// (print method, label mode, darkness, speed, media sensing), through the
+// library's calls on the current job: 0, or the first call's refusal.
+int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_t& options);
 
 // Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
 // lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
