@@ -15,6 +15,7 @@ pcdir=$(dirname "$(find "$prefix" -name lqrx.pc | head -n 1)")
 export PKG_CONFIG_PATH=$pcdir
 cc -Wall -Wextra -o "$prefix/print_label" "$source/examples/print_label.c" $(pkg-config --cflags --libs lqrx)
 libdir=$(pkg-config --variable=libdir lqrx)
+[[ -f "$libdir/liblqrx-preview.so" ]] || { echo "liblqrx-preview.so is not installed beside liblqrx.so"; exit 1; }
 LD_LIBRARY_PATH=$libdir "$prefix/print_label" "$prefix/label.lqrx"
 expected=$(printf '\002m\r\n\002L\r\nD11\r\n121100000300050Hello from liblqrx\r\n^01\r\nQ0001\r\nE\r\n' | od -An -c)
 actual=$(od -An -c "$prefix/label.lqrx")

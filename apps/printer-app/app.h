@@ -45,6 +45,8 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void* data);
+inline constexpr std::size_t kMaxJpegBytes = std::size_t(64) << 20;
 
 // Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
 // lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
@@ -52,8 +54,12 @@ void RegisterDeviceSchemes();
 // The "devices" sub-command: its exit status, or -1 when argv asks for
 // another (or has options for PAPPL to refuse).
 int DevicesCommand(int argc, char* argv[]);
+// False for a URI of the library's schemes that names no port.
+bool DeviceUriAccepted(const char* device_uri);
 bool IsLibraryDevice(pappl_device_t* device);
-// Writes to a device of the library's schemes: the bytes the port took.
+// Writes to a printer's device: the bytes it took (on the library's ports
+// what the port took; on PAPPL's own devices what their write reported,
+// flushed at once).
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);
 // Whether the port of the device URI opens now (never for a file).
 bool ProbeDevice(const char* device_uri);
@@ -109,6 +115,12 @@ struct Sensing {
 Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const char* format);
 int CutPeel(pappl_label_mode_t mode);
 Sensing ChooseSensing(const pappl_media_col_t& media);
+
+// DNS-SD registration (dnssd.cpp): wanted unless the setting is 0, off, no
+// or false; turned off for the system and every printer created after.
+bool DnsSdWanted(const char* setting);
+void TurnDnsSdOff(pappl_system_t* system);
+void ApplyDnsSd(pappl_printer_t* printer);
 
 // Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
 void AddPrinterAttributes(ipp_t** attrs);

@@ -59,10 +59,10 @@ pappl_pr_driver_t* Drivers() {
     return g_drivers;
 }
 
-bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const char*,
+bool DriverCallback(pappl_system_t*, const char* driver_name, const char* device_uri, const char*,
                     pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
     const DriverInfo* info = FindDriver(driver_name);
-    if (info == nullptr) return false;
+    if (info == nullptr || !DeviceUriAccepted(device_uri)) return false;
     data->extension = const_cast<DriverInfo*>(info);
     data->printfile_cb = PrintFile;
     data->testpage_cb = TestLabel;

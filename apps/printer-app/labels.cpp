@@ -13,6 +13,7 @@
 #include "app.h"
 #include "lqrx.h"
 #include "one_bit.h"
+#include "jpeg_page.h"
 #include "png_page.h"
 
 namespace lqrxapp {
@@ -31,27 +32,17 @@ struct JobState {
     // the copies, so only the pages of the first pass are printed.
     unsigned pages_started = 0;
     bool skip_page = false;
+    unsigned lines = 0;  // of the page, so far
     OneBitPage page;
     JobCopy copy;  // for the preview
 };
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
-    if (IsLibraryDevice(state->device)) {
-        // What the printer took, past PAPPL's buffer.
-        const unsigned taken = WriteTaken(state->device, bytes, length, label);
-        if (taken != length) state->write_failed = true;
-        state->copy.Add(bytes, taken);
-        return int(taken);
-    }
-    const ssize_t n = papplDeviceWrite(state->device, bytes, length);
-    if (n < 0 || std::size_t(n) != length) {
-        state->write_failed = true;
-        if (n > 0) state->copy.Add(bytes, std::size_t(n));
-        return n < 0 ? 0 : int(n);
-    }
-    state->copy.Add(bytes, length);
-    return int(n);
+    const unsigned taken = WriteTaken(state->device, bytes, length, label);
+    if (taken != length) state->write_failed = true;
+    state->copy.Add(bytes, taken);
+    return int(taken);
 }
 
 int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi / 2540); }
@@ -133,6 +124,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
                     options->header.cupsWidth, dpi);
         return false;
     }
+    state->lines = 0;
     if (!state->page.Reset(options->header.cupsWidth, options->header.cupsHeight, kMaxPagePixels)) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %ux%u pixels is refused.", options->header.cupsWidth,
                     options->header.cupsHeight);
@@ -144,15 +136,24 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
 bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y, const unsigned char* line) {
     auto* state = static_cast<JobState*>(papplJobGetData(job));
     if (state != nullptr && state->skip_page) return true;
-    return state != nullptr &&
-           state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
-                              ChooseReduction(options->print_content_optimize, options->print_quality, papplJobGetFormat(job)));
+    const bool ok = state != nullptr &&
+                    state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
+                                       ChooseReduction(options->print_content_optimize, options->print_quality,
+                                                       papplJobGetFormat(job)));
+    if (ok) ++state->lines;
+    return ok;
 }
 
 bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
     auto* state = static_cast<JobState*>(papplJobGetData(job));
     if (state == nullptr) return false;
     if (state->skip_page) return true;
+    // A document that ends inside a page prints none of it.
+    if (state->lines < state->page.height()) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page ended after %u of its %u lines.", state->lines,
+                    state->page.height());
+        return false;
+    }
     const int dpi = options->printer_resolution[1] > 0 ? options->printer_resolution[1] : 203;
     const int x = std::clamp(Dots(options->media.left_offset, dpi), 0, 9999);
     const int y = std::clamp(Dots(options->media.top_offset, dpi), 0, 9999);
@@ -196,17 +197,9 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = n == 0;
             break;
         }
-        if (!library_device) {
-            const ssize_t written = papplDeviceWrite(device, buf, std::size_t(n));
-            if (written > 0) copy.Add(buf, std::size_t(written));
-            if (written != n) {
-                ok = false;
-                break;
-            }
-            continue;
-        }
         unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
-        while (taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms)) taken = WriteTaken(device, buf, unsigned(n), 1);
+        while (library_device && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
+            taken = WriteTaken(device, buf, unsigned(n), 1);
         sent += taken;
         copy.Add(buf, taken);
         if (taken != unsigned(n)) {
@@ -214,7 +207,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = false;
             break;
         }
-        PrinterTookIt(job);
+        if (library_device) PrinterTookIt(job);
     }
     close(fd);
     copy.Keep();
@@ -222,21 +215,14 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     return ok;
 }
 
-// PNG pictures are read here rather than by PAPPL, whose reader keeps
-// spinning on a broken file: a picture libpng cannot read whole aborts its
-// job. The picture is placed as PAPPL places it: at its own size, centred on
-// the label when smaller, scaled down (nearest neighbour) to fit when larger.
-bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    GreyPicture picture;
-    bool too_large = false;
-    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job)) ||
-        !FinishGrey(image, picture, kMaxPagePixels, too_large)) {
-        if (too_large) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
-        else papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
-        return false;
-    }
+// PNG and JPEG pictures are read here rather than by PAPPL, whose readers
+// keep spinning on a broken file: a picture that cannot be read whole aborts
+// its job. The picture is placed as PAPPL places it: at its own size, centred
+// on the label when smaller, scaled down (nearest neighbour) to fit when
+// larger.
+namespace {
+
+bool PrintPicture(pappl_job_t* job, pappl_device_t* device, const GreyPicture& picture) {
     pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
     if (options == nullptr) return false;
     options->header.cupsBitsPerPixel = 8;
@@ -254,6 +240,52 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
     if (papplJobGetData(job) != nullptr) ok = EndJob(job, options, device) && ok;
     papplJobDeletePrintOptions(options);
     return ok;
+}
+
+}  // namespace
+
+bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    GreyPicture picture;
+    bool too_large = false;
+    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job)) ||
+        !FinishGrey(image, picture, kMaxPagePixels, too_large)) {
+        if (too_large) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
+        else papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
+        return false;
+    }
+    return PrintPicture(job, device, picture);
+}
+
+// The file is read whole, up to kMaxJpegBytes.
+bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void*) {
+    std::vector<unsigned char> bytes;
+    const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    unsigned char buf[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (bytes.size() + std::size_t(n) > kMaxJpegBytes) {
+            papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A JPEG file larger than %zu bytes is refused.", kMaxJpegBytes);
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    if (fd >= 0) close(fd);
+    GreyPicture picture;
+    bool too_large = false;
+    if (ok && !ReadJpegGrey(bytes.data(), bytes.size(), picture, kMaxPagePixels, too_large)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, too_large ? "The JPEG picture is empty or too large." : "The JPEG picture cannot be read whole.");
+        ok = false;
+    }
+    return ok && PrintPicture(job, device, picture);
 }
 
 }  // namespace lqrxapp

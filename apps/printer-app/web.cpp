@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -124,9 +125,75 @@ void Escaped(pappl_client_t* client, const std::string& text) { papplClientHTMLE
 
 void NotFound(pappl_client_t* client) { papplClientRespond(client, HTTP_STATUS_NOT_FOUND, nullptr, nullptr, 0, 0); }
 
-// The page: GET only (its one form posts to PAPPL's printer page, which
-// checks the form's session token and prints through the test label
-// callback).
+// The label modes, as IPP names them (label-mode-configured), and what
+// the printer does in each.
+constexpr struct {
+    pappl_label_mode_t mode;
+    const char* keyword;
+    const char* text;
+} kLabelModes[] = {
+    {PAPPL_LABEL_MODE_TEAR_OFF, "tear-off", "Tear-off (no cut)"},
+    {PAPPL_LABEL_MODE_PEEL_OFF, "peel-off", "Peel-off"},
+    {PAPPL_LABEL_MODE_CUTTER, "cutter", "Cutter, after every label"},
+    {PAPPL_LABEL_MODE_CUTTER_DELAYED, "cutter-delayed", "Cutter, after the copies of each page"},
+};
+constexpr int kDarknessStep = 5;  // of printer-darkness-configured 0..100, the printer's 21 levels
+
+// The label settings PAPPL's pages leave out: the label mode and the
+// printer's darkness. The form's session token is checked first; a value
+// the printer does not offer is refused and nothing changes.
+const char* ApplyLabelSettings(pappl_client_t* client, pappl_printer_t* printer) {
+    cups_option_t* form = nullptr;
+    const int num_form = papplClientGetForm(client, &form);
+    const char* status = nullptr;
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    const char* mode = cupsGetOption("label-mode-configured", num_form, form);
+    const char* darkness = cupsGetOption("printer-darkness-configured", num_form, form);
+    char* end = nullptr;
+    const long level = darkness != nullptr ? std::strtol(darkness, &end, 10) : -1;
+    pappl_label_mode_t chosen = pappl_label_mode_t(0);
+    for (const auto& m : kLabelModes)
+        if (mode != nullptr && std::strcmp(mode, m.keyword) == 0 && (data.mode_supported & m.mode)) chosen = m.mode;
+    if (!papplClientIsValidForm(client, num_form, form)) {
+        status = "Invalid form submission.";
+    } else if (chosen == 0) {
+        status = "This label mode is not offered.";
+    } else if (darkness == nullptr || end == darkness || *end != '\0' || level < 0 || level > 100 ||
+               level % kDarknessStep != 0) {
+        status = "This darkness is not offered.";
+    } else {
+        data.mode_configured = chosen;
+        data.darkness_configured = int(level);
+        status = papplPrinterSetDriverDefaults(printer, &data, 0, nullptr) ? "Changes saved." : "The changes were refused.";
+    }
+    cupsFreeOptions(num_form, form);
+    return status;
+}
+
+void LabelSettingsForm(pappl_client_t* client, pappl_printer_t* printer, const Pages& pages) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    papplClientHTMLPuts(client, "            <h2 class=\"title\">Label settings</h2>\n");
+    papplClientHTMLStartForm(client, pages.page_path.c_str(), false);
+    papplClientHTMLPuts(client, "<table class=\"form\"><tbody>\n<tr><th>Label mode:</th><td>"
+                                "<select name=\"label-mode-configured\" id=\"label-mode-configured\">");
+    for (const auto& m : kLabelModes)
+        if (data.mode_supported & m.mode)
+            papplClientHTMLPrintf(client, "<option value=\"%s\"%s>%s</option>", m.keyword,
+                                  data.mode_configured == m.mode ? " selected" : "", m.text);
+    papplClientHTMLPuts(client, "</select></td></tr>\n<tr><th>Printer darkness:</th><td>"
+                                "<select name=\"printer-darkness-configured\" id=\"printer-darkness-configured\">");
+    for (int level = 0; level <= 100; level += kDarknessStep)
+        papplClientHTMLPrintf(client, "<option value=\"%d\"%s>%d%%</option>", level,
+                              data.darkness_configured == level ? " selected" : "", level);
+    papplClientHTMLPuts(client, "</select></td></tr>\n<tr><th></th><td><input type=\"submit\" value=\"Save\"></td></tr>\n"
+                                "</tbody></table></form>\n");
+}
+
+// The page. A GET shows it; a POST is the label settings form. The test
+// label's button posts to PAPPL's printer page, which checks the form's
+// session token and prints through the test label callback.
 bool ServePage(pappl_client_t* client, void* data) {
     const auto& pages = *static_cast<const Pages*>(data);
     pappl_printer_t* printer = PagePrinter(client, pages);
@@ -134,12 +201,15 @@ bool ServePage(pappl_client_t* client, void* data) {
         NotFound(client);
         return true;
     }
-    if (papplClientGetMethod(client) != HTTP_STATE_GET) {
+    const http_state_t method = papplClientGetMethod(client);
+    if (method != HTTP_STATE_GET && method != HTTP_STATE_POST) {
         papplClientRespond(client, HTTP_STATUS_METHOD_NOT_ALLOWED, nullptr, nullptr, 0, 0);
         return true;
     }
     if (!papplClientHTMLAuthorize(client)) return true;
+    const char* status = method == HTTP_STATE_POST ? ApplyLabelSettings(client, printer) : nullptr;
     papplClientHTMLPrinterHeader(client, printer, "Test label and last job", 0, nullptr, nullptr);
+    if (status != nullptr) papplClientHTMLPrintf(client, "<div class=\"banner\">%s</div>\n", status);
 
     papplClientHTMLPuts(client, "          <h2 class=\"title\">Printer</h2>\n"
                                 "            <table class=\"form\"><tbody>\n              <tr><th>Name:</th><td id=\"printer-name\">");
@@ -195,14 +265,15 @@ bool ServePage(pappl_client_t* client, void* data) {
         papplClientHTMLPuts(client, ".</p>\n");
         for (int i = 0; i < std::min(labels, kMaxPreviewLabels); ++i) {
             const int quantity = drawing.labels[std::size_t(i)]->quantity;
+            papplClientHTMLPrintf(client, "            <p><img class=\"preview\" id=\"preview-%d\" src=\"", i + 1);
+            Escaped(client, pages.png_path + "?job=" + std::to_string(last.job_id) + "&label=" + std::to_string(i + 1));
             papplClientHTMLPrintf(client,
-                                  "            <p><img class=\"preview\" id=\"preview-%d\" src=\"%s?job=%d&amp;label=%d\" "
-                                  "alt=\"label %d of job %d\" style=\"border: thin solid #888; max-width: 100%%;\">"
+                                  "\" alt=\"label %d of job %d\" style=\"border: thin solid #888; max-width: 100%%;\">"
                                   "<br>label %d, %d cop%s</p>\n",
-                                  i + 1, pages.png_path.c_str(), last.job_id, i + 1, i + 1, last.job_id, i + 1, quantity,
-                                  quantity == 1 ? "y" : "ies");
+                                  i + 1, last.job_id, i + 1, quantity, quantity == 1 ? "y" : "ies");
         }
     }
+    LabelSettingsForm(client, printer, pages);
     papplClientHTMLPrinterFooter(client);
     return true;
 }
@@ -346,7 +417,11 @@ const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsiz
     const pappl_media_col_t& media = data.media_ready[0].size_width > 0 ? data.media_ready[0] : data.media_default;
     const int width = std::max(int((long long)media.size_width * dpi / 2540), dpi);
     const int length = std::max(int((long long)media.size_length * dpi / 2540), dpi / 2);
-    const int fd = papplPrinterOpenFile(printer, buffer, bufsize, nullptr, "testlabel", "lqrx", "w");
+    // A file of its own for every test label: two pressed at once do not
+    // write into one.
+    static std::atomic<unsigned> made{0};
+    const std::string name = "testlabel" + std::to_string(++made);
+    const int fd = papplPrinterOpenFile(printer, buffer, bufsize, nullptr, name.c_str(), "lqrx", "w");
     if (fd < 0) {
         papplLog(papplPrinterGetSystem(printer), PAPPL_LOGLEVEL_ERROR, "The test label cannot be written: %s",
                  std::strerror(errno));
