@@ -60,7 +60,9 @@ void RegisterDeviceSchemes();
 int DevicesCommand(int argc, char* argv[]);
 // False for a URI of the library's schemes that names no port.
 bool DeviceUriAccepted(const char* device_uri);
-bool IsLibraryDevice(pappl_device_t* device);
+// A device of the library's ports whose printer may be away and come back
+// (all but a file, where a refused write is a full disk).
+bool WaitsForPrinter(pappl_device_t* device);
 // Writes to a printer's device: the bytes it took (on the library's ports
 // what the port took; on PAPPL's own devices what their write reported,
 // flushed at once).
@@ -78,7 +80,7 @@ bool WaitForPrinter(pappl_job_t* job, int& pause_ms);
 // The printer took what was sent: it is not offline.
 void PrinterTookIt(pappl_job_t* job);
 // send (a library call that prints) until the printer took its label whole:
-// on a device of the library's schemes a short write (LQRX_SHORT_WRITE, the
+// on a device that waits for its printer (WaitsForPrinter) a short write (LQRX_SHORT_WRITE, the
 // label kept by the library) is sent again, the kept label alone, while the
 // job waits; its last result.
 int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send);

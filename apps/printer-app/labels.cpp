@@ -188,7 +188,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document cannot be read: %s", std::strerror(errno));
         return false;
     }
-    const bool library_device = IsLibraryDevice(device);
+    const bool waits = WaitsForPrinter(device);
     bool ok = true;
     unsigned long long sent = 0;
     int pause_ms = kFirstPauseMs;
@@ -203,7 +203,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             break;
         }
         unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
-        while (library_device && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
+        while (waits && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
             taken = WriteTaken(device, buf, unsigned(n), 1);
         sent += taken;
         copy.Add(buf, taken);
@@ -212,7 +212,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = false;
             break;
         }
-        if (library_device) PrinterTookIt(job);
+        if (waits) PrinterTookIt(job);
     }
     close(fd);
     copy.Keep();
