@@ -160,7 +160,9 @@ public:
         if (target.empty()) return false;
         session_ = Find(Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}", false),
                         "\"sessionId\":\"([^\"]+)\"");
-        return !session_.empty() && WaitFor("document.readyState", "complete");
+        // Loaded once the page is the one asked for: the blank page a new
+        // target starts with is complete too, before the navigation commits.
+        return !session_.empty() && WaitFor("location.href + ' ' + document.readyState", url + " complete");
     }
     // The value of a script in the page, as a string ("" on failure).
     std::string Evaluate(const std::string& script) {
