@@ -27,6 +27,8 @@
 #include "png_page.h"
 #include "render_tool.h"
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <jpeglib.h>
 
 namespace apptest {
@@ -171,6 +173,30 @@ inline std::vector<std::string> ListeningAddresses(int port) {
     return found;
 }
 
+// A program run with its output to a file, for at most `seconds`: its exit
+// status, or -1 when it was stopped.
+inline int RunToFile(const char* program, const std::vector<std::string>& args, const std::string& out, int seconds) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -219,6 +245,9 @@ protected:
         setenv("LQRX_PRINTER_APP_LISTEN", "localhost", 1);
         setenv("LQRX_PRINTER_APP_LOG", (dir_ + "/server.log").c_str(), 1);
         setenv("TMPDIR", dir_.c_str(), 1);
+        // The socket the sub-commands find the server by: in the test's
+        // folder ($SNAP_COMMON/lqrx-printer-app.sock), never /run's.
+        setenv("SNAP_COMMON", dir_.c_str(), 1);
         server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors",
                                          LQRX_PRINTER_APP_PATH);
         ASSERT_TRUE(server_->started());
@@ -430,8 +459,6 @@ inline bool WritePwgRaster(const std::string& path, const std::vector<Gray>& pag
     close(fd);
     return ok;
 }
-
-// What driverless clients send: every page one label, its copies the label
 
 // A loopback printer that takes part of what comes on its first connection
 // and then drops it (a reset), as a printer switched off mid-label does.

@@ -405,6 +405,42 @@ TEST_F(WebPages, PressingPrintTestLabelInTheBrowserPrintsAndPreviewsIt) {
         << browser.Evaluate("document.body.innerHTML");
 }
 
+// A job of many labels: the page draws the first eight, each the label
+// lqrx-render drew for its page, in order.
+TEST_F(WebPages, TheFirstEightLabelsOfAJobAreShownInOrder) {
+    std::vector<Gray> pages;
+    for (int k = 0; k < 9; ++k) {
+        Gray page{kWidth, kHeight, std::vector<unsigned char>(std::size_t(kWidth) * kHeight, 255)};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 40 * k; x < 40 * k + 20; ++x) page.pixels[std::size_t(y) * kWidth + x] = 0;
+        pages.push_back(page);
+    }
+    ASSERT_TRUE(WritePwgRaster(dir_ + "/pages.pwg", pages));
+    ASSERT_EQ(Print(dir_ + "/pages.pwg", "image/pwg-raster", 1), 0) << ReadAll(dir_ + "/ipptool-errors");
+    std::vector<std::string> drawn;
+    for (int k = 0; k < 9; ++k) drawn.push_back(NextLabel().first);
+    ASSERT_NE(drawn.back(), "") << Log();
+    const std::string page = PageAfterJob("/lab");
+    ASSERT_NE(page, "") << Log();
+    EXPECT_NE(page.find(" 9 labels (the first 8 drawn).</p>"), std::string::npos) << page;
+    const std::string job = Find(page, R"(id="last-job">Job (\d+),)");
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        const std::string src = "/lab/label.png?job=" + job + "&amp;label=" + std::to_string(k);
+        EXPECT_EQ(page.find("id=\"preview-" + std::to_string(k) + "\" src=\"" + src + "\"") != std::string::npos, k <= 8);
+        const Reply png = Http(port_, AttributeValue(src));
+        ASSERT_EQ(png.status, HTTP_STATUS_OK);
+        Gray shown, label;
+        ASSERT_TRUE(DecodePng(png.body, shown));
+        ASSERT_TRUE(ReadPng(drawn[std::size_t(k - 1)], label));
+        // lqrx-render draws four inches wide, the preview the label's two.
+        EXPECT_EQ(shown.width, kWidth);
+        EXPECT_EQ(Differences(label, shown), "");
+        EXPECT_EQ(Differences(shown, pages[std::size_t(k - 1)]), "");
+    }
+    EXPECT_EQ(Http(port_, "/lab/label.png?label=10").status, HTTP_STATUS_NOT_FOUND);
+}
+
 // A name with markup in it stays text on the page, the preview's address too.
 TEST_F(WebPages, ThePrintersNameIsEscaped) {
     ASSERT_EQ(AddPrinter("\"x<i>&y\"", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
@@ -518,6 +554,56 @@ TEST_F(WebPages, TheLabelSettingsFormSetsTheLabelModeAndThePrintersDarkness) {
     const std::string settings = NextSettings();
     EXPECT_NE(settings.find(", darkness 14,"), std::string::npos) << settings;
     EXPECT_NE(settings.find(", cut every 1"), std::string::npos) << settings;
+    // The test label too: it is printed with the printer's settings.
+    ASSERT_NE(Http(port_, "/lab", "session=" + session + "&action=print-test-page").body.find("Test page printed."),
+              std::string::npos);
+    const std::string test_label = NextSettings();
+    EXPECT_NE(test_label.find(", darkness 14,"), std::string::npos) << test_label;
+    EXPECT_NE(test_label.find(", cut every 1"), std::string::npos) << test_label;
+    EXPECT_NE(test_label.find(", sensor e"), std::string::npos) << test_label;
+}
+
+// A deleted printer's page is gone, and a printer made again under its name
+// shows none of the old one's jobs.
+TEST_F(WebPages, ADeletedPrintersPageAndLastJobGoWithIt) {
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    ASSERT_NE(NextLabel().first, "") << Log();
+    ASSERT_NE(PageAfterJob("/lab"), "") << Log();
+    ASSERT_EQ(Ipp("system", "delete-printer.test",
+                  "{\n OPERATION Delete-Printer\n GROUP operation-attributes-tag\n"
+                  " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                  " ATTR uri system-uri $uri\n ATTR name requesting-user-name test\n ATTR integer printer-id 1\n"
+                  " STATUS successful-ok\n}\n"),
+              0)
+        << Log();
+    EXPECT_EQ(Http(port_, "/lab/label").status, HTTP_STATUS_NOT_FOUND);
+    EXPECT_EQ(Http(port_, "/lab/label.png").status, HTTP_STATUS_NOT_FOUND);
+    ASSERT_EQ(AddPrinter("lab", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
+    const Reply page = Http(port_, "/lab/label");
+    EXPECT_EQ(page.status, HTTP_STATUS_OK);
+    EXPECT_NE(page.body.find("No job has been printed since the server started."), std::string::npos) << page.body;
+    EXPECT_EQ(Http(port_, "/lab/label.png").status, HTTP_STATUS_NOT_FOUND);
+}
+
+// The printers a restarted server loads from its state have their pages
+// too; the last job, kept in memory only, is gone.
+TEST_F(WebPages, ThePrintersOfTheSavedStateHaveTheirPages) {
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
+    ASSERT_NE(NextLabel().first, "") << Log();
+    ASSERT_NE(PageAfterJob("/lab"), "") << Log();
+    server_->Signal(SIGTERM);
+    ASSERT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
+    server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
+    Reply page;
+    for (int i = 0; i < 200 && page.status != HTTP_STATUS_OK; ++i) {
+        page = Http(port_, "/lab/label");
+        if (page.status != HTTP_STATUS_OK) usleep(50000);
+    }
+    ASSERT_EQ(page.status, HTTP_STATUS_OK) << Log();
+    EXPECT_NE(page.body.find("<td id=\"printer-name\">lab</td>"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("No job has been printed since the server started."), std::string::npos) << page.body;
 }
 
 // A job up to the bound is kept for the preview; a longer one keeps only
