@@ -272,7 +272,10 @@ bool DeviceUriAccepted(const char* uri) {
     return ParseDeviceUri(uri, target, why);
 }
 
-bool IsLibraryDevice(pappl_device_t* device) { return Find(device) != nullptr; }
+bool WaitsForPrinter(pappl_device_t* device) {
+    const LibraryDevice* d = Find(device);
+    return d != nullptr && d->target.kind != PortKind::kFile;
+}
 
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label) {
     if (LibraryDevice* d = Find(device)) return Take(device, *d, bytes, length, label);

@@ -49,30 +49,35 @@ int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi
 
 // The label settings of the job's options, through the library's calls.
 bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
-    // The print method of the printer's driver: 1 direct thermal, 2 thermal transfer.
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
-    const auto* info = static_cast<const DriverInfo*>(data.extension);
-    // The printer's label mode: its cut/peel switch; the cutter after every
-    // label, or after the copies of each page; tear-off cuts nothing.
-    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, CutPeel(data.mode_configured), 0, 0, 0) : 0;
-    const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
-    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
-    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
-    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options->copies);
-    if (rc == 0 && options->print_speed > 0) {
-        const int ips = std::clamp((options->print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
-        rc = K_Set_Speed(char('A' + ips - 1));
-    }
-    if (rc == 0) {
-        const Sensing sensing = ChooseSensing(options->media);
-        rc = K_Set_Sensor_Mode(sensing.type, sensing.continuous_length);
-    }
+    const int rc = SetLabelSettings(data, *options);
     if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A label setting was refused (%d).", rc);
     return rc == 0;
 }
 
 }  // namespace
+
+int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_t& options) {
+    // The print method of the printer's driver: 1 direct thermal, 2 thermal transfer.
+    const auto* info = static_cast<const DriverInfo*>(data.extension);
+    // The printer's label mode: its cut/peel switch; the cutter after every
+    // label, or after the copies of each page; tear-off cuts nothing.
+    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, CutPeel(data.mode_configured), 0, 0, 0) : 0;
+    const int darkness = std::clamp(options.darkness_configured + options.print_darkness, 0, 100);
+    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options.copies);
+    if (rc == 0 && options.print_speed > 0) {
+        const int ips = std::clamp((options.print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
+        rc = K_Set_Speed(char('A' + ips - 1));
+    }
+    if (rc == 0) {
+        const Sensing sensing = ChooseSensing(options.media);
+        rc = K_Set_Sensor_Mode(sensing.type, sensing.continuous_length);
+    }
+    return rc;
+}
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = new JobState;
@@ -183,7 +188,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document cannot be read: %s", std::strerror(errno));
         return false;
     }
-    const bool library_device = IsLibraryDevice(device);
+    const bool waits = WaitsForPrinter(device);
     bool ok = true;
     unsigned long long sent = 0;
     int pause_ms = kFirstPauseMs;
@@ -198,7 +203,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             break;
         }
         unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
-        while (library_device && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
+        while (waits && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
             taken = WriteTaken(device, buf, unsigned(n), 1);
         sent += taken;
         copy.Add(buf, taken);
@@ -207,7 +212,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = false;
             break;
         }
-        if (library_device) PrinterTookIt(job);
+        if (waits) PrinterTookIt(job);
     }
     close(fd);
     copy.Keep();

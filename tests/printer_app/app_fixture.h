@@ -463,8 +463,6 @@ inline bool WritePwgRaster(const std::string& path, const std::vector<Gray>& pag
     return ok;
 }
 
-// What driverless clients send: every page one label, its copies the label
-
 // A loopback printer that takes part of what comes on its first connection
 // and then drops it (a reset), as a printer switched off mid-label does.
 // Its small receive buffer keeps what TCP acknowledges close to what it

@@ -74,7 +74,8 @@ TEST_F(PrinterAway, ALabelCutOffMidStreamIsSentAgainWholeOnce) {
     ExpectOneLabel(*render, labels, picture_, "drops", 2);
 }
 
-// A cancelled job waits no longer and prints nothing.
+// A cancelled job waits no longer and prints nothing; an idle printer
+// shows its return.
 TEST_F(PrinterAway, AWaitingJobCanBeCancelled) {
     const int port = FreePort();
     AddNetworkPrinter("away", port);
@@ -82,10 +83,14 @@ TEST_F(PrinterAway, AWaitingJobCanBeCancelled) {
     ASSERT_EQ(WaitForPrinter("away", "printer-state-reasons", "keyword", "offline"), 0) << Log();
     ASSERT_EQ(CancelJob("away", 1), 0) << Log();
     EXPECT_EQ(WaitForJob("away", 1, 7), 0) << Log();
-    // The next job is the first to reach the printer once it is there.
+    // The printer stays offline with no job to find out; asked for its
+    // state, it is looked at and shows its return. The next job is the
+    // first to reach it.
+    EXPECT_EQ(JobStateIs("away", 1, 7), 0);
     const std::string labels = dir_ + "/away-labels";
     auto render = StartRender(labels, port, dir_ + "/away-errors");
     ASSERT_NE(render, nullptr);
+    EXPECT_EQ(WaitForPrinter("away", "printer-state-reasons", "keyword", "none"), 0) << Log();
     ASSERT_EQ(Print(dir_ + "/second.png", "image/png", 1, "auto", "away"), 0);
     const auto [path, copy] = NextLabelOf(*render, labels);
     ASSERT_EQ(path, labels + "/label-0001.png") << Log();
@@ -137,17 +142,23 @@ TEST_F(PrinterAway, TwoPrintersPrintAtOnceAndOneAwayHoldsUpNoOther) {
     EXPECT_EQ(WaitForJob("near", 3, 9), 0) << Log();
 }
 
-// A write PAPPL's own device refuses is a failed job, also when PAPPL kept
-// the bytes in its buffer: a short raw document to PAPPL's file device on
-// /dev/full (every write refused) is aborted, never completed.
-TEST_F(PrinterAway, AWriteThatPapplsOwnDeviceRefusesAbortsTheJob) {
+// A write the device refuses for good fails its job: a short raw document
+// and a PNG to /dev/full (every write refused with "no space") through
+// PAPPL's file device, where PAPPL's buffer held the short one, and through
+// the library's file port, which waits for no printer, are aborted, never
+// completed.
+TEST_F(PrinterAway, AWriteRefusedForGoodAbortsTheJob) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(AddPrinter("full", "file:///dev/full"), 0) << Log();
     WriteText(dir_ + "/label.lqrx", "\x02L\r\nD11\r\n121100000100010short\r\nE\r\n");
-    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "full"), 0);
-    EXPECT_EQ(WaitForJob("full", 1, 8), 0) << Log();
-    ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "full"), 0);
-    EXPECT_EQ(WaitForJob("full", 2, 8), 0) << Log();
+    for (const char* uri : {"file:///dev/full", "lqrx-file:/dev/full"}) {
+        SCOPED_TRACE(uri);
+        const std::string printer = uri[0] == 'f' ? "pappl-file" : "library-file";
+        ASSERT_EQ(AddPrinter(printer, uri), 0) << Log();
+        ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", printer), 0);
+        EXPECT_EQ(WaitForJob(printer, 1, 8), 0) << Log();
+        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", printer), 0);
+        EXPECT_EQ(WaitForJob(printer, 2, 8), 0) << Log();
+    }
 }
 
 }  // namespace
