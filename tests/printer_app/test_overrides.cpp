@@ -1,7 +1,7 @@
 // Page overrides: a job's "overrides" change the darkness, the reduction to
 // one bit and the copies of the pages they name, and only of those, as the
 // labels lqrx-render draws show (their settings line, copy line and pixels);
-// overrides that cannot be honoured refuse the job before any label.
+// overrides that cannot be honoured are refused with the job.
 #include "app_fixture.h"
 
 namespace {
@@ -145,14 +145,27 @@ TEST_F(Overrides, OverridesThatCannotBeHonouredRefuseTheJob) {
           " MEMBER rangeOfInteger document-numbers 1-1\n MEMBER integer copies 2\n"},
          "overrides 1 and 2 hold for the same pages"},
     };
-    int job = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        ASSERT_EQ(PrintThree(OverridesAttribute(c.overrides)), 0) << ReadAll(dir_ + "/ipptool-errors");
-        ++job;
-        EXPECT_EQ(JobEnds(job, 8), 0) << Log();  // aborted
-        EXPECT_NE(Log().find(std::string("The overrides are refused: ") + c.why + "."), std::string::npos) << Log();
-    }
+    // Refused with the overrides among the unsupported attributes, and no
+    // job made: the next job is job 1.
+    for (const Case& c : cases)
+        for (const char* operation : {"Print-Job", "Validate-Job", "Create-Job"}) {
+            SCOPED_TRACE(std::string(operation) + ": " + c.why);
+            const std::string document = std::string(operation) == "Print-Job" ? " FILE $filename\n" : "";
+            EXPECT_EQ(Ipp("print/lab", "refused.test",
+                          "{\n OPERATION " + std::string(operation) +
+                              "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
+                              " ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n"
+                              " ATTR name requesting-user-name test\n ATTR mimeMediaType document-format image/pwg-raster\n"
+                              " GROUP job-attributes-tag\n" +
+                              OverridesAttribute(c.overrides) + document +
+                              " STATUS client-error-attributes-or-values-not-supported\n"
+                              " EXPECT overrides IN-GROUP unsupported-attributes-tag\n EXPECT !job-id\n}\n",
+                          {"-f", dir_ + "/three.pwg"}),
+                      0)
+                << ReadAll(dir_ + "/ipptool-errors");
+            EXPECT_NE(Log().find(std::string("The overrides are refused: ") + c.why + "."), std::string::npos) << Log();
+        }
+    const int job = 0;
     // None of them printed a label; a good job after them prints its first.
     ASSERT_EQ(PrintThree(""), 0);
     EXPECT_EQ(JobEnds(job + 1, 9), 0) << Log();
