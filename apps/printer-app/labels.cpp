@@ -1,24 +1,27 @@
 // Documents to labels: every page of a raster document becomes one label, the
-// page reduced to one bit, downloaded as a graphic and printed through the
-// library's calls on a job object of the library whose writer writes to the
-// printer's device. Copies are the label quantity; the graphic goes out once.
+// page reduced to one bit, downloaded as a graphic (an IMG picture, through a
+// file in a folder of the job's own) and printed through the library's calls
+// on a job object of the library whose writer writes to the printer's device.
+// Copies are the label quantity; the graphic goes out once.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app.h"
 #include "lqrx.h"
+#include "img_page.h"
 #include "one_bit.h"
 #include "png_page.h"
 
 namespace lqrxapp {
 namespace {
 
-constexpr const char* kGraphicName = "LQRXPAGE";
+constexpr const char* kGraphicFile = "LQRXPAGE.img";  // the graphic is named by its file: LQRXPAGE
 constexpr int kGraphicModule = 1;  // memory module A
 
 // What one job of a printer holds, from its start to its end.
@@ -33,7 +36,37 @@ struct JobState {
     bool skip_page = false;
     OneBitPage page;
     JobCopy copy;  // for the preview
+    std::string folder;  // the job's own folder for its page's picture
 };
+
+// The job's folder, private to the server's user, in PAPPL's temporary folder.
+bool MakeFolder(JobState& state) {
+    std::string pattern = std::string(papplGetTempDir()) + "/lqrx-job-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    state.folder = pattern;
+    return true;
+}
+
+void RemoveFolder(JobState& state) {
+    if (state.folder.empty()) return;
+    unlink((state.folder + "/" + kGraphicFile).c_str());
+    rmdir(state.folder.c_str());
+    state.folder.clear();
+}
+
+// The picture written whole to a new file at path.
+bool WritePicture(const std::string& picture, const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < picture.size()) {
+        const ssize_t n = write(fd, picture.data() + done, picture.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    return close(fd) == 0 && done == picture.size();
+}
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
@@ -88,7 +121,10 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     state->device = device;
     state->copy.Start(job);
     state->job = K_Job_New();
-    if (state->job == nullptr) {
+    if (state->job == nullptr || !MakeFolder(*state)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be begun: %s",
+                    state->job == nullptr ? "no job object" : std::strerror(errno));
+        if (state->job != nullptr) K_Job_Free(state->job);
         delete state;
         return false;
     }
@@ -101,6 +137,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be opened (%d).", rc);
         K_Job_Select(state->previous);
         K_Job_Free(state->job);
+        RemoveFolder(*state);
         papplJobSetData(job, nullptr);
         delete state;
     }
@@ -114,6 +151,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     K_ClosePrn();
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
+    RemoveFolder(*state);
     papplJobSetData(job, nullptr);
     state->copy.Keep();
     delete state;
@@ -157,8 +195,12 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
     const int x = std::clamp(Dots(options->media.left_offset, dpi), 0, 9999);
     const int y = std::clamp(Dots(options->media.top_offset, dpi), 0, 9999);
     if (!ApplySettings(job, options)) return false;
-    const KBitmap bitmap{int(state->page.width()), int(state->page.height()), state->page.stride(), state->page.pixels()};
-    int rc = K_Get_Graphic_ColorBMP_HBitmap(x, y, 0, 0, 0, kGraphicModule, 'B', kGraphicName, &bitmap);
+    const std::string path = state->folder + "/" + kGraphicFile;
+    if (!WritePicture(EncodeImg(state->page, unsigned(dpi)), path)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page's picture could not be written: %s", std::strerror(errno));
+        return false;
+    }
+    int rc = K_Get_Graphic(x, y, kGraphicModule, 'I', path.c_str());
     if (rc == 0) {
         const int copies = options->copies;
         if (copies < 1 || copies > LQRX_MAX_COPIES) {
