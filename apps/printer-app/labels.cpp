@@ -1,6 +1,6 @@
 // Documents to labels: every page of a raster document becomes one label, the
 // page reduced to one bit, downloaded as a graphic (an IMG picture, through a
-// file in a folder of the job's own) and printed through the library's calls
+// file of the printer's own) and printed through the library's calls
 // on a job object of the library whose writer writes to the printer's device.
 // Copies are the label quantity; the graphic goes out once.
 #include <fcntl.h>
@@ -21,7 +21,6 @@
 namespace lqrxapp {
 namespace {
 
-constexpr const char* kGraphicFile = "LQRXPAGE.img";  // the graphic is named by its file: LQRXPAGE
 constexpr int kGraphicModule = 1;  // memory module A
 
 // What one job of a printer holds, from its start to its end.
@@ -36,23 +35,7 @@ struct JobState {
     bool skip_page = false;
     OneBitPage page;
     JobCopy copy;  // for the preview
-    std::string folder;  // the job's own folder for its page's picture
 };
-
-// The job's folder, private to the server's user, in PAPPL's temporary folder.
-bool MakeFolder(JobState& state) {
-    std::string pattern = std::string(papplGetTempDir()) + "/lqrx-job-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    state.folder = pattern;
-    return true;
-}
-
-void RemoveFolder(JobState& state) {
-    if (state.folder.empty()) return;
-    unlink((state.folder + "/" + kGraphicFile).c_str());
-    rmdir(state.folder.c_str());
-    state.folder.clear();
-}
 
 // The picture written whole to a new file at path.
 bool WritePicture(const std::string& picture, const std::string& path) {
@@ -121,10 +104,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     state->device = device;
     state->copy.Start(job);
     state->job = K_Job_New();
-    if (state->job == nullptr || !MakeFolder(*state)) {
-        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be begun: %s",
-                    state->job == nullptr ? "no job object" : std::strerror(errno));
-        if (state->job != nullptr) K_Job_Free(state->job);
+    if (state->job == nullptr) {
         delete state;
         return false;
     }
@@ -137,7 +117,6 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job could not be opened (%d).", rc);
         K_Job_Select(state->previous);
         K_Job_Free(state->job);
-        RemoveFolder(*state);
         papplJobSetData(job, nullptr);
         delete state;
     }
@@ -151,7 +130,6 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     K_ClosePrn();
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
-    RemoveFolder(*state);
     papplJobSetData(job, nullptr);
     state->copy.Keep();
     delete state;
@@ -195,8 +173,8 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
     const int x = std::clamp(Dots(options->media.left_offset, dpi), 0, 9999);
     const int y = std::clamp(Dots(options->media.top_offset, dpi), 0, 9999);
     if (!ApplySettings(job, options)) return false;
-    const std::string path = state->folder + "/" + kGraphicFile;
-    if (!WritePicture(EncodeImg(state->page, unsigned(dpi)), path)) {
+    const std::string path = PagePicturePath(papplJobGetPrinter(job));
+    if (path.empty() || !WritePicture(EncodeImg(state->page, unsigned(dpi)), path)) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page's picture could not be written: %s", std::strerror(errno));
         return false;
     }
