@@ -4,6 +4,7 @@
 // on a job object of the library whose writer writes to the printer's device.
 // Copies are the label quantity; the graphic goes out once.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,10 +38,17 @@ struct JobState {
     JobCopy copy;  // for the preview
 };
 
-// The picture written whole to a new file at path.
+// The picture written whole to the file at path, over what it held (its
+// length cut only when it changes, which costs the file system more).
 bool WritePicture(const std::string& picture, const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_size != off_t(picture.size()) && ftruncate(fd, off_t(picture.size())) != 0)) {
+        close(fd);
+        return false;
+    }
     std::size_t done = 0;
     while (done < picture.size()) {
         const ssize_t n = write(fd, picture.data() + done, picture.size() - done);

@@ -49,12 +49,23 @@ public:
             return true;
         }
         if (bits_per_pixel != 8) return false;
+        unsigned x = 0;
+        std::size_t b = 0;
+        if (reduction == Reduction::kThreshold) {
+            // Eight pixels at once: a grey below 128 has its top bit clear;
+            // the eight top bits, gathered by one multiplication, are the byte.
+            for (; x + 8 <= width_; x += 8, ++b) {
+                std::uint64_t grey = 0;
+                for (unsigned k = 0; k < 8; ++k) grey |= std::uint64_t(line[x + k]) << (8 * k);
+                const std::uint64_t black = (~grey >> 7) & 0x0101010101010101ull;
+                out[b] = static_cast<unsigned char>((black * 0x8040201008040201ull) >> 56);
+            }
+        }
         // Eight pixels a byte; the threshold, or the dither's row of four
         // thresholds, without a branch per pixel.
         unsigned char limit[8];
         for (unsigned k = 0; k < 8; ++k) limit[k] = reduction == Reduction::kThreshold ? 128 : kBayer[y % 4][k % 4];
-        unsigned x = 0;
-        for (std::size_t b = 0; b < row_bytes_; ++b) {
+        for (; b < row_bytes_; ++b) {
             unsigned byte = 0;
             const unsigned end = x + 8 <= width_ ? 8 : width_ - x;
             for (unsigned k = 0; k < end; ++k) byte |= unsigned(line[x + k] < limit[k]) << (7 - k);

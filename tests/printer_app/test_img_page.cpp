@@ -99,18 +99,30 @@ TEST(OneBitPage, RowsFromEitherDepth) {
     EXPECT_FALSE(page.Reset(32768, 1, 1 << 20));
 }
 
-// The packed dither is the one pixel by pixel.
-TEST(OneBitPage, DitherMatchesThePixelRule) {
-    constexpr unsigned kW = 21, kH = 8;
-    OneBitPage page;
-    ASSERT_TRUE(page.Reset(kW, kH, 1000));
-    for (unsigned y = 0; y < kH; ++y) {
-        unsigned char line[kW];
-        for (unsigned x = 0; x < kW; ++x) line[x] = static_cast<unsigned char>((x * 37 + y * 11) % 256);
-        ASSERT_TRUE(page.SetRow(y, line, 8, Reduction::kDither));
-        for (unsigned x = 0; x < kW; ++x)
-            EXPECT_EQ(page.black(x, y), lqrxapp::IsBlack(line[x], x, y, Reduction::kDither)) << x << "," << y;
-    }
+// The packed rows are the pixel rule pixel by pixel, for both reductions,
+// widths of whole bytes and not, and every grey level.
+TEST(OneBitPage, PackedRowsFollowThePixelRule) {
+    for (const Reduction reduction : {Reduction::kThreshold, Reduction::kDither})
+        for (const unsigned width : {1u, 8u, 21u, 64u, 256u}) {
+            const unsigned height = 8;
+            OneBitPage page;
+            ASSERT_TRUE(page.Reset(width, height, 1 << 20));
+            int wrong = 0;
+            for (unsigned y = 0; y < height; ++y) {
+                std::vector<unsigned char> line(width);
+                for (unsigned x = 0; x < width; ++x) line[x] = static_cast<unsigned char>(x + y * 37);
+                ASSERT_TRUE(page.SetRow(y, line.data(), 8, reduction));
+                for (unsigned x = 0; x < width; ++x)
+                    if (page.black(x, y) != lqrxapp::IsBlack(line[x], x, y, reduction) && wrong++ < 3)
+                        ADD_FAILURE() << (reduction == Reduction::kDither ? "dither" : "threshold") << ", width "
+                                      << width << ": (" << x << "," << y << ") grey " << int(line[x]);
+            }
+            // Nothing is set past the row's last pixel.
+            if (width % 8 != 0) {
+                for (unsigned y = 0; y < height; ++y)
+                    EXPECT_EQ(page.row(y)[page.row_bytes() - 1] & (0xFF >> (width % 8)), 0) << width;
+            }
+        }
 }
 
 }  // namespace
