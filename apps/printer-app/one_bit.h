@@ -3,6 +3,11 @@
 // printer's graphics take them.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +18,17 @@ namespace lqrxapp {
 // Threshold for line art and text (grey below 128 is black), ordered
 // dithering (a 4 x 4 Bayer matrix) for photographs.
 enum class Reduction { kThreshold, kDither };
+
+// Every byte with its bits in the opposite order.
+inline constexpr auto kReversed = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned r = 0;
+        for (unsigned k = 0; k < 8; ++k) r |= ((v >> k) & 1) << (7 - k);
+        table[v] = static_cast<unsigned char>(r);
+    }
+    return table;
+}();
 
 inline constexpr unsigned char kBayer[4][4] = {
     {8, 136, 40, 168}, {200, 72, 232, 104}, {56, 184, 24, 152}, {248, 120, 216, 88}};
@@ -52,8 +68,17 @@ public:
         unsigned x = 0;
         std::size_t b = 0;
         if (reduction == Reduction::kThreshold) {
-            // Eight pixels at once: a grey below 128 has its top bit clear;
-            // the eight top bits, gathered by one multiplication, are the byte.
+            // A grey below 128 has its top bit clear: the top bits of the
+            // pixels, gathered and inverted, are the packed row.
+#if defined(__SSE2__)
+            for (; x + 16 <= width_; x += 16, b += 2) {
+                const __m128i grey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+                const unsigned white = unsigned(_mm_movemask_epi8(grey));  // bit k: pixel k
+                out[b] = kReversed[~white & 0xFF];
+                out[b + 1] = kReversed[(~white >> 8) & 0xFF];
+            }
+#endif
+            // Eight at once: the top bits gathered by one multiplication.
             for (; x + 8 <= width_; x += 8, ++b) {
                 std::uint64_t grey = 0;
                 for (unsigned k = 0; k < 8; ++k) grey |= std::uint64_t(line[x + k]) << (8 * k);

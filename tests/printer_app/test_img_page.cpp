@@ -90,7 +90,7 @@ TEST(OneBitPage, RowsFromEitherDepth) {
     const unsigned char bits[] = {0xA5, 0xFF};  // the last six bits lie outside the page
     ASSERT_TRUE(page.SetRow(0, bits, 1, Reduction::kThreshold));
     EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(page.row(0)), page.row_bytes())), "a5 c0");
-    const unsigned char grey[10] = {0, 127, 128, 255, 0, 0, 0, 0, 200, 10};
+    const unsigned char grey[16] = {0, 127, 128, 255, 0, 0, 0, 0, 200, 10};  // the page's ten, and room
     ASSERT_TRUE(page.SetRow(1, grey, 8, Reduction::kThreshold));
     EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(page.row(1)), page.row_bytes())), "cf 40");
     EXPECT_FALSE(page.SetRow(2, grey, 8, Reduction::kThreshold));
