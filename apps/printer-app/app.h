@@ -45,6 +45,12 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void* data);
+inline constexpr std::size_t kMaxJpegBytes = std::size_t(64) << 20;
+// The label settings of the printer's driver data and of a job's options
+// (print method, label mode, darkness, speed, media sensing), through the
+// library's calls on the current job: 0, or the first call's refusal.
+int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_t& options);
 
 // Printers on the library's own ports (devices.cpp): the schemes lqrx-tcp,
 // lqrx-usb, lqrx-serial, lqrx-parallel and lqrx-file beside PAPPL's own.
@@ -52,8 +58,14 @@ void RegisterDeviceSchemes();
 // The "devices" sub-command: its exit status, or -1 when argv asks for
 // another (or has options for PAPPL to refuse).
 int DevicesCommand(int argc, char* argv[]);
-bool IsLibraryDevice(pappl_device_t* device);
-// Writes to a device of the library's schemes: the bytes the port took.
+// False for a URI of the library's schemes that names no port.
+bool DeviceUriAccepted(const char* device_uri);
+// A device of the library's ports whose printer may be away and come back
+// (all but a file, where a refused write is a full disk).
+bool WaitsForPrinter(pappl_device_t* device);
+// Writes to a printer's device: the bytes it took (on the library's ports
+// what the port took; on PAPPL's own devices what their write reported,
+// flushed at once).
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label);
 // Whether the port of the device URI opens now (never for a file).
 bool ProbeDevice(const char* device_uri);
@@ -68,7 +80,7 @@ bool WaitForPrinter(pappl_job_t* job, int& pause_ms);
 // The printer took what was sent: it is not offline.
 void PrinterTookIt(pappl_job_t* job);
 // send (a library call that prints) until the printer took its label whole:
-// on a device of the library's schemes a short write (LQRX_SHORT_WRITE, the
+// on a device that waits for its printer (WaitsForPrinter) a short write (LQRX_SHORT_WRITE, the
 // label kept by the library) is sent again, the kept label alone, while the
 // job waits; its last result.
 int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send);
@@ -109,6 +121,12 @@ struct Sensing {
 Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const char* format);
 int CutPeel(pappl_label_mode_t mode);
 Sensing ChooseSensing(const pappl_media_col_t& media);
+
+// DNS-SD registration (dnssd.cpp): wanted unless the setting is 0, off, no
+// or false; turned off for the system and every printer created after.
+bool DnsSdWanted(const char* setting);
+void TurnDnsSdOff(pappl_system_t* system);
+void ApplyDnsSd(pappl_printer_t* printer);
 
 // Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
 void AddPrinterAttributes(ipp_t** attrs);

@@ -69,9 +69,11 @@ inline bool PlainPath(const std::string& path) {
     if (path.size() < 2 || path[0] != '/' || path.size() > 1024) return false;
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7f || c == '?' || c == '#' || c == '%') return false;
-    return path.find("/./") == std::string::npos && path.find("/../") == std::string::npos &&
-           path.compare(path.size() - 2, 2, "/.") != 0 && path.compare(path.size() - 3, 3, "/..") != 0 &&
-           path.back() != '/';
+    const auto ends_with = [&path](const std::string& end) {
+        return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    return path.find("/./") == std::string::npos && path.find("/../") == std::string::npos && !ends_with("/.") &&
+           !ends_with("/..") && path.back() != '/';
 }
 
 inline bool SerialOption(const std::string& key, const std::string& value, SerialSettings& s, std::string& why) {
@@ -140,7 +142,9 @@ inline bool ParseDeviceUri(const std::string& uri, DeviceTarget& target, std::st
             port = rest.substr(colon + 1);
             if (port.empty()) port = "-";
         }
-        if (host.empty() || host.find_first_of("/?#@ \t\r\n") != std::string::npos) {
+        bool plain = !host.empty() && host.find_first_of("/?#@%") == std::string::npos;
+        for (unsigned char c : host) plain = plain && c > 0x20 && c != 0x7f;
+        if (!plain) {
             why = "no printer host in \"" + uri + "\"";
             return false;
         }

@@ -37,6 +37,7 @@ struct LibraryDevice {
     DeviceTarget target;
     LqrxPort* port = nullptr;
     bool open = false;
+    int open_error = LQRX_PORT_OK;  // the last open's result, logged when it changes
 };
 
 std::mutex g_devices_mutex;
@@ -67,9 +68,14 @@ int OpenPort(LqrxPort* port, const DeviceTarget& target) {
     return PortOpenHandle(port, target.selection, target.name.c_str(), 0, 0, 0, 0, 0, 0, 0, 1);
 }
 
-unsigned Take(LibraryDevice& d, const unsigned char* bytes, unsigned length, unsigned short label) {
+unsigned Take(pappl_device_t* device, LibraryDevice& d, const unsigned char* bytes, unsigned length,
+              unsigned short label) {
     if (!d.open) {
-        if (OpenPort(d.port, d.target) != LQRX_PORT_OK) return 0;
+        const int rc = OpenPort(d.port, d.target);
+        if (rc != d.open_error && rc != LQRX_PORT_OK)
+            papplDeviceError(device, "The port %s does not open (port library result %d).", d.target.name.c_str(), rc);
+        d.open_error = rc;
+        if (rc != LQRX_PORT_OK) return 0;
         d.open = true;
     }
     const int n = PortWriteHandle(d.port, label, length, bytes, d.target.kind == PortKind::kParallel ? 1 : 0);
@@ -96,15 +102,9 @@ bool OpenDevice(pappl_device_t* device, const char* uri, const char*) {
         return false;
     }
     Configure(d->port, d->target, kStallMs);
-    // A printer that is away now is tried again at the first write, where
-    // the job waits for it.
-    const int rc = OpenPort(d->port, d->target);
-    if (rc == LQRX_PORT_BAD_SETTING) {
-        papplDeviceError(device, "The serial port does not take the settings of \"%s\".", uri);
-        PortFreeHandle(d->port);
-        return false;
-    }
-    d->open = rc == LQRX_PORT_OK;
+    // The port opens at the first write, where the job waits for a printer
+    // that is away: PAPPL opens devices holding its printer's lock, which
+    // a connection that takes its time would keep from every request.
     papplDeviceSetData(device, d.get());
     std::lock_guard<std::mutex> lock(g_devices_mutex);
     g_devices.insert(device);
@@ -133,7 +133,7 @@ ssize_t WriteDevice(pappl_device_t* device, const void* buffer, size_t bytes) {
     LibraryDevice* d = Find(device);
     if (d == nullptr) return -1;
     const unsigned length = unsigned(std::min<size_t>(bytes, UINT_MAX));
-    const unsigned taken = Take(*d, static_cast<const unsigned char*>(buffer), length, 1);
+    const unsigned taken = Take(device, *d, static_cast<const unsigned char*>(buffer), length, 1);
     return taken == 0 ? -1 : ssize_t(taken);
 }
 
@@ -265,11 +265,31 @@ int DevicesCommand(int argc, char* argv[]) {
     return 0;
 }
 
-bool IsLibraryDevice(pappl_device_t* device) { return Find(device) != nullptr; }
+bool DeviceUriAccepted(const char* uri) {
+    if (uri == nullptr || std::strncmp(uri, "lqrx-", 5) != 0) return true;
+    DeviceTarget target;
+    std::string why;
+    return ParseDeviceUri(uri, target, why);
+}
+
+bool WaitsForPrinter(pappl_device_t* device) {
+    const LibraryDevice* d = Find(device);
+    return d != nullptr && d->target.kind != PortKind::kFile;
+}
 
 unsigned WriteTaken(pappl_device_t* device, const unsigned char* bytes, unsigned length, unsigned short label) {
-    LibraryDevice* d = Find(device);
-    return d != nullptr ? Take(*d, bytes, length, label) : 0;
+    if (LibraryDevice* d = Find(device)) return Take(device, *d, bytes, length, label);
+    // PAPPL's own devices keep small writes in a buffer whose flush drops
+    // its error: the write is flushed at once, and what counts is what the
+    // device's write callback reported written.
+    papplDeviceFlush(device);
+    pappl_devmetrics_t before{}, after{};
+    papplDeviceGetMetrics(device, &before);
+    const ssize_t n = papplDeviceWrite(device, bytes, length);
+    papplDeviceFlush(device);
+    papplDeviceGetMetrics(device, &after);
+    if (n < 0 || after.write_bytes < before.write_bytes) return 0;
+    return unsigned(std::min<size_t>(after.write_bytes - before.write_bytes, length));
 }
 
 bool ProbeDevice(const char* uri) {

@@ -59,10 +59,10 @@ pappl_pr_driver_t* Drivers() {
     return g_drivers;
 }
 
-bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const char*,
+bool DriverCallback(pappl_system_t*, const char* driver_name, const char* device_uri, const char*,
                     pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
     const DriverInfo* info = FindDriver(driver_name);
-    if (info == nullptr) return false;
+    if (info == nullptr || !DeviceUriAccepted(device_uri)) return false;
     data->extension = const_cast<DriverInfo*>(info);
     data->printfile_cb = PrintFile;
     data->testpage_cb = TestLabel;
@@ -94,8 +94,13 @@ bool DriverCallback(pappl_system_t*, const char* driver_name, const char*, const
     data->num_resolution = 1;
     data->x_resolution[0] = data->y_resolution[0] = info->dpi;
     data->x_default = data->y_default = info->dpi;
+    // Labels print to their edges. Every size is offered twice: borderless,
+    // and with margins of 0.01 mm (nothing at these resolutions). CUPS names
+    // a size without margins "2x1.Borderless" in the PPD it makes for a
+    // driverless queue but its default plainly "2x1": with borderless sizes
+    // alone, the queue has no default of its own and prints on Letter.
     data->borderless = true;
-    data->left_right = data->bottom_top = 0;
+    data->left_right = data->bottom_top = 1;
     data->num_media = kNumMedia;
     for (int i = 0; i < kNumMedia; ++i) data->media[i] = kMedia[i];
     data->num_source = 1;

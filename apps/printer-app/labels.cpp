@@ -17,6 +17,7 @@
 #include "lqrx.h"
 #include "img_page.h"
 #include "one_bit.h"
+#include "jpeg_page.h"
 #include "png_page.h"
 
 namespace lqrxapp {
@@ -34,6 +35,7 @@ struct JobState {
     // the copies, so only the pages of the first pass are printed.
     unsigned pages_started = 0;
     bool skip_page = false;
+    unsigned lines = 0;  // of the page, so far
     OneBitPage page;
     JobCopy copy;  // for the preview
 };
@@ -61,51 +63,45 @@ bool WritePicture(const std::string& picture, const std::string& path) {
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
-    if (IsLibraryDevice(state->device)) {
-        // What the printer took, past PAPPL's buffer.
-        const unsigned taken = WriteTaken(state->device, bytes, length, label);
-        if (taken != length) state->write_failed = true;
-        state->copy.Add(bytes, taken);
-        return int(taken);
-    }
-    const ssize_t n = papplDeviceWrite(state->device, bytes, length);
-    if (n < 0 || std::size_t(n) != length) {
-        state->write_failed = true;
-        if (n > 0) state->copy.Add(bytes, std::size_t(n));
-        return n < 0 ? 0 : int(n);
-    }
-    state->copy.Add(bytes, length);
-    return int(n);
+    const unsigned taken = WriteTaken(state->device, bytes, length, label);
+    if (taken != length) state->write_failed = true;
+    state->copy.Add(bytes, taken);
+    return int(taken);
 }
 
 int Dots(int hundredths_mm, int dpi) { return int((long long)hundredths_mm * dpi / 2540); }
 
 // The label settings of the job's options, through the library's calls.
 bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
-    // The print method of the printer's driver: 1 direct thermal, 2 thermal transfer.
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
-    const auto* info = static_cast<const DriverInfo*>(data.extension);
-    // The printer's label mode: its cut/peel switch; the cutter after every
-    // label, or after the copies of each page; tear-off cuts nothing.
-    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, CutPeel(data.mode_configured), 0, 0, 0) : 0;
-    const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
-    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
-    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
-    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options->copies);
-    if (rc == 0 && options->print_speed > 0) {
-        const int ips = std::clamp((options->print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
-        rc = K_Set_Speed(char('A' + ips - 1));
-    }
-    if (rc == 0) {
-        const Sensing sensing = ChooseSensing(options->media);
-        rc = K_Set_Sensor_Mode(sensing.type, sensing.continuous_length);
-    }
+    const int rc = SetLabelSettings(data, *options);
     if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A label setting was refused (%d).", rc);
     return rc == 0;
 }
 
 }  // namespace
+
+int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_t& options) {
+    // The print method of the printer's driver: 1 direct thermal, 2 thermal transfer.
+    const auto* info = static_cast<const DriverInfo*>(data.extension);
+    // The printer's label mode: its cut/peel switch; the cutter after every
+    // label, or after the copies of each page; tear-off cuts nothing.
+    int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, CutPeel(data.mode_configured), 0, 0, 0) : 0;
+    const int darkness = std::clamp(options.darkness_configured + options.print_darkness, 0, 100);
+    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
+    if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options.copies);
+    if (rc == 0 && options.print_speed > 0) {
+        const int ips = std::clamp((options.print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
+        rc = K_Set_Speed(char('A' + ips - 1));
+    }
+    if (rc == 0) {
+        const Sensing sensing = ChooseSensing(options.media);
+        rc = K_Set_Sensor_Mode(sensing.type, sensing.continuous_length);
+    }
+    return rc;
+}
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = new JobState;
@@ -157,6 +153,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
                     options->header.cupsWidth, dpi);
         return false;
     }
+    state->lines = 0;
     if (!state->page.Reset(options->header.cupsWidth, options->header.cupsHeight, kMaxPagePixels)) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %ux%u pixels is refused.", options->header.cupsWidth,
                     options->header.cupsHeight);
@@ -168,15 +165,24 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
 bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y, const unsigned char* line) {
     auto* state = static_cast<JobState*>(papplJobGetData(job));
     if (state != nullptr && state->skip_page) return true;
-    return state != nullptr &&
-           state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
-                              ChooseReduction(options->print_content_optimize, options->print_quality, papplJobGetFormat(job)));
+    const bool ok = state != nullptr &&
+                    state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
+                                       ChooseReduction(options->print_content_optimize, options->print_quality,
+                                                       papplJobGetFormat(job)));
+    if (ok) ++state->lines;
+    return ok;
 }
 
 bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
     auto* state = static_cast<JobState*>(papplJobGetData(job));
     if (state == nullptr) return false;
     if (state->skip_page) return true;
+    // A document that ends inside a page prints none of it.
+    if (state->lines < state->page.height()) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page ended after %u of its %u lines.", state->lines,
+                    state->page.height());
+        return false;
+    }
     const int dpi = options->printer_resolution[1] > 0 ? options->printer_resolution[1] : 203;
     const int x = std::clamp(Dots(options->media.left_offset, dpi), 0, 9999);
     const int y = std::clamp(Dots(options->media.top_offset, dpi), 0, 9999);
@@ -210,7 +216,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document cannot be read: %s", std::strerror(errno));
         return false;
     }
-    const bool library_device = IsLibraryDevice(device);
+    const bool waits = WaitsForPrinter(device);
     bool ok = true;
     unsigned long long sent = 0;
     int pause_ms = kFirstPauseMs;
@@ -224,17 +230,9 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = n == 0;
             break;
         }
-        if (!library_device) {
-            const ssize_t written = papplDeviceWrite(device, buf, std::size_t(n));
-            if (written > 0) copy.Add(buf, std::size_t(written));
-            if (written != n) {
-                ok = false;
-                break;
-            }
-            continue;
-        }
         unsigned taken = WriteTaken(device, buf, unsigned(n), 1);
-        while (taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms)) taken = WriteTaken(device, buf, unsigned(n), 1);
+        while (waits && taken == 0 && sent == 0 && WaitForPrinter(job, pause_ms))
+            taken = WriteTaken(device, buf, unsigned(n), 1);
         sent += taken;
         copy.Add(buf, taken);
         if (taken != unsigned(n)) {
@@ -242,7 +240,7 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
             ok = false;
             break;
         }
-        PrinterTookIt(job);
+        if (waits) PrinterTookIt(job);
     }
     close(fd);
     copy.Keep();
@@ -250,21 +248,14 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     return ok;
 }
 
-// PNG pictures are read here rather than by PAPPL, whose reader keeps
-// spinning on a broken file: a picture libpng cannot read whole aborts its
-// job. The picture is placed as PAPPL places it: at its own size, centred on
-// the label when smaller, scaled down (nearest neighbour) to fit when larger.
-bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    GreyPicture picture;
-    bool too_large = false;
-    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job)) ||
-        !FinishGrey(image, picture, kMaxPagePixels, too_large)) {
-        if (too_large) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
-        else papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
-        return false;
-    }
+// PNG and JPEG pictures are read here rather than by PAPPL, whose readers
+// keep spinning on a broken file: a picture that cannot be read whole aborts
+// its job. The picture is placed as PAPPL places it: at its own size, centred
+// on the label when smaller, scaled down (nearest neighbour) to fit when
+// larger.
+namespace {
+
+bool PrintPicture(pappl_job_t* job, pappl_device_t* device, const GreyPicture& picture) {
     pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
     if (options == nullptr) return false;
     options->header.cupsBitsPerPixel = 8;
@@ -282,6 +273,52 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
     if (papplJobGetData(job) != nullptr) ok = EndJob(job, options, device) && ok;
     papplJobDeletePrintOptions(options);
     return ok;
+}
+
+}  // namespace
+
+bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    GreyPicture picture;
+    bool too_large = false;
+    if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job)) ||
+        !FinishGrey(image, picture, kMaxPagePixels, too_large)) {
+        if (too_large) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A PNG picture of %ux%u pixels is refused.", image.width, image.height);
+        else papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The PNG picture cannot be read: %s", image.message);
+        return false;
+    }
+    return PrintPicture(job, device, picture);
+}
+
+// The file is read whole, up to kMaxJpegBytes.
+bool PrintJpeg(pappl_job_t* job, pappl_device_t* device, void*) {
+    std::vector<unsigned char> bytes;
+    const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    unsigned char buf[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (bytes.size() + std::size_t(n) > kMaxJpegBytes) {
+            papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A JPEG file larger than %zu bytes is refused.", kMaxJpegBytes);
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    if (fd >= 0) close(fd);
+    GreyPicture picture;
+    bool too_large = false;
+    if (ok && !ReadJpegGrey(bytes.data(), bytes.size(), picture, kMaxPagePixels, too_large)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, too_large ? "The JPEG picture is empty or too large." : "The JPEG picture cannot be read whole.");
+        ok = false;
+    }
+    return ok && PrintPicture(job, device, picture);
 }
 
 }  // namespace lqrxapp

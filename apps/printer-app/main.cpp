@@ -75,7 +75,10 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
         papplSystemDelete(system);
         return nullptr;
     }
+    // DNS-SD registration: -o dnssd=off or LQRX_DNSSD=0 turns it off.
+    if (!DnsSdWanted(OptionOrEnv(num_options, options, "dnssd", "LQRX_DNSSD", "on").c_str())) TurnDnsSdOff(system);
     papplSystemAddMIMEFilter(system, "image/png", kFormat, PrintPng, nullptr);
+    papplSystemAddMIMEFilter(system, "image/jpeg", kFormat, PrintJpeg, nullptr);
     papplSystemSetPrinterDrivers(system, NumDrivers(), Drivers(), nullptr, PrinterMade, DriverCallback, nullptr);
     AddWebInterface(system);
     g_state_file = dir + "/state";

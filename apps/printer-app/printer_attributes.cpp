@@ -30,10 +30,12 @@ void AddPrinterAttributes(ipp_t** attrs) {
     ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
 }
 
-// A thermal transfer printer's ribbon, of a level the printer does not tell
-// (a direct thermal printer consumes nothing but its labels, which are no
-// marker supply). What a printer's status answers set later stays.
+// A printer as PAPPL creates or loads it: its DNS-SD name, and a thermal
+// transfer printer's ribbon, of a level the printer does not tell (a direct
+// thermal printer consumes nothing but its labels, which are no marker
+// supply). What a printer's status answers set later stays.
 void PrinterCreated(pappl_printer_t* printer, void*) {
+    ApplyDnsSd(printer);
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(printer, &data);
     const auto* info = static_cast<const DriverInfo*>(data.extension);

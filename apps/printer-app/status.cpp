@@ -68,7 +68,7 @@ void PrinterTookIt(pappl_job_t* job) { SetOffline(papplJobGetPrinter(job), false
 
 int SendUntilTaken(pappl_job_t* job, pappl_device_t* device, const std::function<int()>& send) {
     int rc = send();
-    if (rc == LQRX_SHORT_WRITE && IsLibraryDevice(device)) {
+    if (rc == LQRX_SHORT_WRITE && WaitsForPrinter(device)) {
         papplLogJob(job, PAPPL_LOGLEVEL_WARN,
                     "The printer did not take the label whole: it is sent again, whole, when the printer is back.");
         int pause_ms = kFirstPauseMs;

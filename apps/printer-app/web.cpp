@@ -1,7 +1,7 @@
 // The printer's web page of ours, beside the pages PAPPL gives (status,
 // media, printing defaults, jobs): the printer's state, a "Print test label"
-// button, and the printer's last job drawn by the virtual printer as PNG
-// pictures in the page.
+// button, the printer's last job drawn by the virtual printer as PNG
+// pictures in the page, and the label settings PAPPL's pages leave out.
 //
 // Every job keeps a copy of the bytes its printer took (at most
 // kMaxKeptJob); when it ends, the copy becomes the printer's last job. The
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,8 @@ bool FindLastJob(int printer_id, LastJob& out) {
     return true;
 }
 
-// The pages of each printer path, registered once: a printer made again
-// under a name that was deleted takes the pages over.
+// The pages of each printer path: a printer made again under a name that
+// was deleted takes them over.
 struct Pages {
     int printer_id = 0;
     std::string printer_path;  // PAPPL's pages of the printer
@@ -82,17 +83,34 @@ constexpr std::size_t kPreviewMemory = std::size_t(64) << 20;  // the virtual pr
 constexpr std::size_t kPreviewPixels = std::size_t(1) << 26;   // of one drawn label
 constexpr int kMaxPreviewLabels = 8;                            // pictures in the page
 
-Drawing ReadJob(const std::string& bytes) {
+// One job is read or drawn at a time, so that what a preview costs is one
+// reading's and one picture's worth however many pictures are asked for at
+// once; the last reading is kept for the next picture of the same job.
+std::mutex g_reading_mutex;
+std::shared_ptr<const std::string> g_read_bytes;
+std::shared_ptr<const Drawing> g_reading;
+
+// The reading of the job's bytes; the caller holds g_reading_mutex.
+std::shared_ptr<const Drawing> ReadJob(const std::shared_ptr<const std::string>& bytes) {
+    if (g_reading && g_read_bytes == bytes) return g_reading;
+    g_reading.reset();
     lqrxemu::Limits limits;
     limits.max_memory = kPreviewMemory;
     lqrxemu::Printer printer(std::make_shared<lqrxemu::PrinterMemory>(), limits);
-    printer.Feed(bytes);
+    printer.Feed(*bytes);
     printer.Finish();
-    Drawing drawing;
-    drawing.labels = printer.TakeLabels();
-    drawing.notes = printer.notes_made();
-    drawing.ended_inside = printer.ended_inside();
+    auto drawing = std::make_shared<Drawing>();
+    drawing->labels = printer.TakeLabels();
+    drawing->notes = printer.notes_made();
+    drawing->ended_inside = printer.ended_inside();
+    g_read_bytes = bytes;
+    g_reading = drawing;
     return drawing;
+}
+
+// The label size the printer is loaded with (its ready media, else its default).
+const pappl_media_col_t& LoadedMedia(const pappl_pr_driver_data_t& data) {
+    return data.media_ready[0].size_width > 0 ? data.media_ready[0] : data.media_default;
 }
 
 // The virtual printer draws at 203 or 300 dpi: a 600 dpi printer's labels
@@ -103,7 +121,7 @@ lqrxemu::RenderOptions PreviewOptions(pappl_printer_t* printer) {
     const auto* info = static_cast<const DriverInfo*>(data.extension);
     lqrxemu::RenderOptions options;
     options.dpi = info != nullptr && info->dpi == 203 ? 203 : 300;
-    const int width = data.media_ready[0].size_width > 0 ? data.media_ready[0].size_width : data.media_default.size_width;
+    const int width = LoadedMedia(data).size_width;
     // The label's width at the printer's own resolution, as its dots land.
     const int dpi = info != nullptr ? info->dpi : options.dpi;
     options.width = width > 0 ? int((long long)width * dpi / 2540) : 0;
@@ -124,9 +142,75 @@ void Escaped(pappl_client_t* client, const std::string& text) { papplClientHTMLE
 
 void NotFound(pappl_client_t* client) { papplClientRespond(client, HTTP_STATUS_NOT_FOUND, nullptr, nullptr, 0, 0); }
 
-// The page: GET only (its one form posts to PAPPL's printer page, which
-// checks the form's session token and prints through the test label
-// callback).
+// The label modes, as IPP names them (label-mode-configured), and what
+// the printer does in each.
+constexpr struct {
+    pappl_label_mode_t mode;
+    const char* keyword;
+    const char* text;
+} kLabelModes[] = {
+    {PAPPL_LABEL_MODE_TEAR_OFF, "tear-off", "Tear-off (no cut)"},
+    {PAPPL_LABEL_MODE_PEEL_OFF, "peel-off", "Peel-off"},
+    {PAPPL_LABEL_MODE_CUTTER, "cutter", "Cutter, after every label"},
+    {PAPPL_LABEL_MODE_CUTTER_DELAYED, "cutter-delayed", "Cutter, after the copies of each page"},
+};
+constexpr int kDarknessStep = 5;  // of printer-darkness-configured 0..100, the printer's 21 levels
+
+// The label settings PAPPL's pages leave out: the label mode and the
+// printer's darkness. The form's session token is checked first; a value
+// the printer does not offer is refused and nothing changes.
+const char* ApplyLabelSettings(pappl_client_t* client, pappl_printer_t* printer) {
+    cups_option_t* form = nullptr;
+    const int num_form = papplClientGetForm(client, &form);
+    const char* status = nullptr;
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    const char* mode = cupsGetOption("label-mode-configured", num_form, form);
+    const char* darkness = cupsGetOption("printer-darkness-configured", num_form, form);
+    char* end = nullptr;
+    const long level = darkness != nullptr ? std::strtol(darkness, &end, 10) : -1;
+    pappl_label_mode_t chosen = pappl_label_mode_t(0);
+    for (const auto& m : kLabelModes)
+        if (mode != nullptr && std::strcmp(mode, m.keyword) == 0 && (data.mode_supported & m.mode)) chosen = m.mode;
+    if (!papplClientIsValidForm(client, num_form, form)) {
+        status = "Invalid form submission.";
+    } else if (chosen == 0) {
+        status = "This label mode is not offered.";
+    } else if (darkness == nullptr || end == darkness || *end != '\0' || level < 0 || level > 100 ||
+               level % kDarknessStep != 0) {
+        status = "This darkness is not offered.";
+    } else {
+        data.mode_configured = chosen;
+        data.darkness_configured = int(level);
+        status = papplPrinterSetDriverDefaults(printer, &data, 0, nullptr) ? "Changes saved." : "The changes were refused.";
+    }
+    cupsFreeOptions(num_form, form);
+    return status;
+}
+
+void LabelSettingsForm(pappl_client_t* client, pappl_printer_t* printer, const Pages& pages) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    papplClientHTMLPuts(client, "            <h2 class=\"title\">Label settings</h2>\n");
+    papplClientHTMLStartForm(client, pages.page_path.c_str(), false);
+    papplClientHTMLPuts(client, "<table class=\"form\"><tbody>\n<tr><th>Label mode:</th><td>"
+                                "<select name=\"label-mode-configured\" id=\"label-mode-configured\">");
+    for (const auto& m : kLabelModes)
+        if (data.mode_supported & m.mode)
+            papplClientHTMLPrintf(client, "<option value=\"%s\"%s>%s</option>", m.keyword,
+                                  data.mode_configured == m.mode ? " selected" : "", m.text);
+    papplClientHTMLPuts(client, "</select></td></tr>\n<tr><th>Printer darkness:</th><td>"
+                                "<select name=\"printer-darkness-configured\" id=\"printer-darkness-configured\">");
+    for (int level = 0; level <= 100; level += kDarknessStep)
+        papplClientHTMLPrintf(client, "<option value=\"%d\"%s>%d%%</option>", level,
+                              data.darkness_configured == level ? " selected" : "", level);
+    papplClientHTMLPuts(client, "</select></td></tr>\n<tr><th></th><td><input type=\"submit\" value=\"Save\"></td></tr>\n"
+                                "</tbody></table></form>\n");
+}
+
+// The page. A GET shows it; a POST is the label settings form. The test
+// label's button posts to PAPPL's printer page, which checks the form's
+// session token and prints through the test label callback.
 bool ServePage(pappl_client_t* client, void* data) {
     const auto& pages = *static_cast<const Pages*>(data);
     pappl_printer_t* printer = PagePrinter(client, pages);
@@ -134,12 +218,15 @@ bool ServePage(pappl_client_t* client, void* data) {
         NotFound(client);
         return true;
     }
-    if (papplClientGetMethod(client) != HTTP_STATE_GET) {
+    const http_state_t method = papplClientGetMethod(client);
+    if (method != HTTP_STATE_GET && method != HTTP_STATE_POST) {
         papplClientRespond(client, HTTP_STATUS_METHOD_NOT_ALLOWED, nullptr, nullptr, 0, 0);
         return true;
     }
     if (!papplClientHTMLAuthorize(client)) return true;
+    const char* status = method == HTTP_STATE_POST ? ApplyLabelSettings(client, printer) : nullptr;
     papplClientHTMLPrinterHeader(client, printer, "Test label and last job", 0, nullptr, nullptr);
+    if (status != nullptr) papplClientHTMLPrintf(client, "<div class=\"banner\">%s</div>\n", status);
 
     papplClientHTMLPuts(client, "          <h2 class=\"title\">Printer</h2>\n"
                                 "            <table class=\"form\"><tbody>\n              <tr><th>Name:</th><td id=\"printer-name\">");
@@ -181,28 +268,39 @@ bool ServePage(pappl_client_t* client, void* data) {
                               "keeps: it is not drawn.</p>\n",
                               last.job_id, (unsigned long)last.length, (unsigned long)kMaxKeptJob);
     } else {
-        const Drawing drawing = ReadJob(*last.bytes);
+        std::vector<int> quantities;
+        std::size_t notes = 0;
+        bool ended_inside = false;
+        {
+            std::lock_guard lock(g_reading_mutex);
+            const auto drawing = ReadJob(last.bytes);
+            for (const auto& label : drawing->labels) quantities.push_back(label->quantity);
+            notes = drawing->notes;
+            ended_inside = drawing->ended_inside;
+        }
         char when[64] = "";
         std::tm tm{};
         if (localtime_r(&last.completed, &tm) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-        const int labels = int(drawing.labels.size());
+        const int labels = int(quantities.size());
         papplClientHTMLPrintf(client, "            <p id=\"last-job\">Job %d, %s: %lu bytes, %d label%s", last.job_id,
                               when, (unsigned long)last.length, labels, labels == 1 ? "" : "s");
         if (labels > kMaxPreviewLabels) papplClientHTMLPrintf(client, " (the first %d drawn)", kMaxPreviewLabels);
-        if (drawing.notes > 0)
+        if (notes > 0)
             papplClientHTMLPrintf(client, "; the virtual printer did not understand everything (%lu notes)",
-                                  (unsigned long)drawing.notes);
+                                  (unsigned long)notes);
+        if (ended_inside) papplClientHTMLPuts(client, "; the job ended inside a record");
         papplClientHTMLPuts(client, ".</p>\n");
         for (int i = 0; i < std::min(labels, kMaxPreviewLabels); ++i) {
-            const int quantity = drawing.labels[std::size_t(i)]->quantity;
+            const int quantity = quantities[std::size_t(i)];
+            papplClientHTMLPrintf(client, "            <p><img class=\"preview\" id=\"preview-%d\" src=\"", i + 1);
+            Escaped(client, pages.png_path + "?job=" + std::to_string(last.job_id) + "&label=" + std::to_string(i + 1));
             papplClientHTMLPrintf(client,
-                                  "            <p><img class=\"preview\" id=\"preview-%d\" src=\"%s?job=%d&amp;label=%d\" "
-                                  "alt=\"label %d of job %d\" style=\"border: thin solid #888; max-width: 100%%;\">"
+                                  "\" alt=\"label %d of job %d\" style=\"border: thin solid #888; max-width: 100%%;\">"
                                   "<br>label %d, %d cop%s</p>\n",
-                                  i + 1, pages.png_path.c_str(), last.job_id, i + 1, i + 1, last.job_id, i + 1, quantity,
-                                  quantity == 1 ? "y" : "ies");
+                                  i + 1, last.job_id, i + 1, quantity, quantity == 1 ? "y" : "ies");
         }
     }
+    LabelSettingsForm(client, printer, pages);
     papplClientHTMLPrinterFooter(client);
     return true;
 }
@@ -231,14 +329,20 @@ bool ServePng(pappl_client_t* client, void* data) {
     };
     const long label = number("label", 1), job = number("job", last.job_id);
     cupsFreeOptions(num_form, form);
-    const Drawing drawing = ReadJob(*last.bytes);
-    if (job != last.job_id || label < 1 || label > long(drawing.labels.size())) {
+    std::vector<uint8_t> png;
+    if (job == last.job_id && label >= 1) {
+        std::lock_guard lock(g_reading_mutex);
+        const auto drawing = ReadJob(last.bytes);
+        if (label <= long(drawing->labels.size())) {
+            lqrxemu::Renderer renderer(PreviewOptions(printer));
+            const lqrxemu::RenderedLabel drawn = renderer.Render(*drawing->labels[std::size_t(label - 1)], 0);
+            png = lqrxemu::EncodePng(drawn.image, renderer.options().dpi, drawn.notes);
+        }
+    }
+    if (png.empty()) {
         NotFound(client);
         return true;
     }
-    lqrxemu::Renderer renderer(PreviewOptions(printer));
-    const lqrxemu::RenderedLabel drawn = renderer.Render(*drawing.labels[std::size_t(label - 1)], 0);
-    const std::vector<uint8_t> png = lqrxemu::EncodePng(drawn.image, renderer.options().dpi, drawn.notes);
     if (!papplClientRespond(client, HTTP_STATUS_OK, nullptr, "image/png", 0, png.size())) return false;
     return httpWrite2(papplClientGetHTTP(client), reinterpret_cast<const char*>(png.data()), png.size()) ==
            ssize_t(png.size());
@@ -312,14 +416,15 @@ void AddPrinterPages(pappl_printer_t* printer, void*) {
     {
         std::lock_guard lock(g_pages_mutex);
         auto& pages = g_pages[page];
-        if (pages) {
-            pages->printer_id = id;
-        } else {
-            pages = std::make_unique<Pages>(Pages{id, base, page, png});
-            pappl_system_t* system = papplPrinterGetSystem(printer);
-            papplSystemAddResourceCallback(system, page, "text/html", ServePage, pages.get());
-            papplSystemAddResourceCallback(system, png, "image/png", ServePng, pages.get());
-        }
+        if (pages) pages->printer_id = id;
+        else pages = std::make_unique<Pages>(Pages{id, base, page, png});
+        // PAPPL removes what lies under a printer's path when the printer
+        // is deleted: a printer made again under the name registers anew.
+        pappl_system_t* system = papplPrinterGetSystem(printer);
+        papplSystemRemoveResource(system, page);
+        papplSystemRemoveResource(system, png);
+        papplSystemAddResourceCallback(system, page, "text/html", ServePage, pages.get());
+        papplSystemAddResourceCallback(system, png, "image/png", ServePng, pages.get());
     }
     papplPrinterAddLink(printer, "Test Label", page, pappl_loptions_t(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_STATUS));
 }
@@ -343,10 +448,14 @@ const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsiz
     papplPrinterGetDriverData(printer, &data);
     const auto* info = static_cast<const DriverInfo*>(data.extension);
     const int dpi = info != nullptr ? info->dpi : 203;
-    const pappl_media_col_t& media = data.media_ready[0].size_width > 0 ? data.media_ready[0] : data.media_default;
+    const pappl_media_col_t& media = LoadedMedia(data);
     const int width = std::max(int((long long)media.size_width * dpi / 2540), dpi);
     const int length = std::max(int((long long)media.size_length * dpi / 2540), dpi / 2);
-    const int fd = papplPrinterOpenFile(printer, buffer, bufsize, nullptr, "testlabel", "lqrx", "w");
+    // A file of its own for every test label: two pressed at once do not
+    // write into one.
+    static std::atomic<unsigned> made{0};
+    const std::string name = "testlabel" + std::to_string(++made);
+    const int fd = papplPrinterOpenFile(printer, buffer, bufsize, nullptr, name.c_str(), "lqrx", "w");
     if (fd < 0) {
         papplLog(papplPrinterGetSystem(printer), PAPPL_LOGLEVEL_ERROR, "The test label cannot be written: %s",
                  std::strerror(errno));
@@ -363,6 +472,16 @@ const char* TestLabel(pappl_printer_t* printer, char* buffer, std::size_t bufsiz
     if (rc == 0) rc = K_CreatePrnWriter(WriteToFile, &file);
     const std::string line2 = Printable(papplPrinterGetName(printer)) + ", " + Printable(data.make_and_model);
     const int centi_inch = std::clamp(int((long long)media.size_length * 100 / 2540), 1, 9999);
+    // The printer's settings, as a job with its defaults gets them.
+    if (rc == 0) {
+        pappl_pr_options_t defaults{};
+        defaults.darkness_configured = data.darkness_configured;
+        defaults.print_darkness = data.darkness_default;
+        defaults.print_speed = data.speed_default;
+        defaults.copies = 1;
+        defaults.media = media;
+        rc = SetLabelSettings(data, defaults);
+    }
     if (rc == 0) rc = K_Set_LabelVer(centi_inch);
     if (rc == 0) rc = K_Draw_Box('N', at(4), at(4), width - 2 * at(4), length - 2 * at(4), at(3), at(3));
     if (rc == 0) rc = K_Prn_Text(at(14), at(12), 1, 2, 0, factor, factor, 'N', 0, "LQRX test label");

@@ -178,6 +178,10 @@ class PortStatus(enum.IntEnum):
     TIMED_OUT = 7
 
 
+# Calls that return the port library's own results besides their codes.
+_PORT_CALLS = ("K_CreatePrn", "K_CreatePort", "K_Set_Prncomport_PC")
+
+
 class Refused(Exception):
     """A call of the library did not succeed.
 
@@ -206,6 +210,10 @@ class Refused(Exception):
         self.detail: Optional[str] = first.detail if first else None
         super().__init__(self._describe())
 
+    def __reduce__(self) -> "tuple[type, tuple[Optional[int], str, tuple[Message, ...]]]":
+        # As it was made, so that it crosses process boundaries (pickle) whole.
+        return (type(self), (self.code, self.call, self.messages))
+
     @property
     def status(self) -> Optional[Status]:
         """The code as a :class:`Status` member, ``None`` when it is none."""
@@ -218,8 +226,8 @@ class Refused(Exception):
 
     @property
     def port_status(self) -> Optional[PortStatus]:
-        """For an open the port library refused: its result as a :class:`PortStatus`."""
-        if self.message_id != MessageId.PORT_OPEN or not self.code:
+        """For an open or serial setting the port library refused: its result as a :class:`PortStatus`."""
+        if self.call not in _PORT_CALLS or not self.code or self.code >= Status.SHORT_WRITE:
             return None
         try:
             return PortStatus(self.code)

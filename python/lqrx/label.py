@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import io
 import threading
 from typing import TYPE_CHECKING, Any, Optional, Sequence, Union
 
@@ -135,10 +136,11 @@ class Label:
         self._calls: list[tuple[str, tuple[Any, ...], Any]] = []
         self._names = 0
         # The calls are made on a job of the label's own as they come, so that a
-        # refused one raises where it was made.
-        self._check = Job()
-        with self._check.selected() as job:
-            job.open_writer(discard)
+        # refused one raises where it was made; a print is tried on it too (which
+        # empties it: the next call makes the label on a new one).
+        self._check = self._new_check()
+        self._check_printed = False
+        self._prints_checked: set[tuple[int, str, tuple[Any, ...]]] = set()
         if print_method is not None:
             self._add("K_Set_Syssetting", _pick("print_method", print_method, _PRINT_METHODS), 9, 0, 0, 0)
         if feed_speed is not None:
@@ -164,11 +166,43 @@ class Label:
         if speed is not None:
             self._add("K_Set_Speed", c_letter("speed", speed))
 
+    @staticmethod
+    def _new_check() -> Job:
+        job = Job()
+        with job.selected():
+            job.open_writer(discard)
+        return job
+
+    def _checking_job(self) -> Job:
+        """The label's own job, holding the label (made again after a print emptied it)."""
+        if self._check_printed:
+            check = self._new_check()
+            with check.selected():
+                for name, args, _ in self._calls:
+                    check.call(name, *args)
+            self._check.free()
+            self._check, self._check_printed = check, False
+        return self._check
+
     def _add(self, name: str, *args: Any, keep: Any = None) -> "Label":
-        with self._lock, self._check.selected() as job:
-            job.call(name, *args)
-            self._calls.append((name, args, keep))
+        with self._lock:
+            with self._checking_job().selected() as job:
+                job.call(name, *args)
+                self._calls.append((name, args, keep))
         return self
+
+    def check_print(self, name: str, args: tuple[Any, ...]) -> list[tuple[str, tuple[Any, ...], Any]]:
+        """The label's calls, once the label is known to print so (K_Print_Out or
+        K_Print_Form with args); raises :class:`lqrx.Refused` when it does not, before a
+        printer's job holds any of it."""
+        with self._lock:
+            key = (len(self._calls), name, args)
+            if key not in self._prints_checked:
+                with self._checking_job().selected() as job:
+                    job.call(name, *args)
+                self._check_printed = True
+                self._prints_checked.add(key)
+            return list(self._calls)
 
     def _name(self, name: Optional[str], prefix: str) -> bytes:
         if name is not None:
@@ -183,10 +217,9 @@ class Label:
         with self._lock:
             return [(name, args) for name, args, _ in self._calls]
 
-    def replay(self, job: Job) -> None:
-        """Makes the label's calls on job (selected by the caller)."""
-        with self._lock:
-            calls = list(self._calls)
+    @staticmethod
+    def replay(job: Job, calls: list[tuple[str, tuple[Any, ...], Any]]) -> None:
+        """Makes calls (of :meth:`check_print`) on job, selected by the caller."""
         for name, args, _ in calls:
             job.call(name, *args)
 
@@ -303,7 +336,8 @@ class Label:
         R + G + B >= 383; transparent pixels count as white), sent as the graphic name (made
         up when None) in memory module "A" or "B"."""
         pixels, w, h = _picture_pixels(picture)
-        bitmap = KBitmap(w, h, w * 4, ctypes.cast(pixels, ctypes.POINTER(ctypes.c_ubyte)))
+        bitmap = KBitmap(c_int_value("picture width", w), c_int_value("picture height", h),
+                         c_int_value("picture row", w * 4), ctypes.cast(pixels, ctypes.POINTER(ctypes.c_ubyte)))
         turn = _pick("rotation", rotation, _PICTURE_TURN)
         return self._add("K_Get_Graphic_ColorBMP_HBitmap", c_int_value("x", x), c_int_value("y", y),
                          c_int_value("width", width), c_int_value("height", height), turn, memory_module(module),
@@ -336,6 +370,17 @@ class Label:
 
     def __repr__(self) -> str:
         return "<lqrx.Label of %d calls>" % len(self._calls)
+
+    def _repr_png_(self) -> Optional[bytes]:
+        """The label's first picture as a notebook shows it (see :func:`lqrx.preview`)."""
+        from .preview import preview
+
+        pictures = preview(self)
+        if not pictures:
+            return None
+        out = io.BytesIO()
+        pictures[0].save(out, format="PNG", dpi=pictures[0].info.get("dpi"))
+        return out.getvalue()
 
 
 def form_names(names: Sequence[str]) -> bytes:

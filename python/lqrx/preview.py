@@ -44,7 +44,7 @@ def preview(label_or_stream: Union[Label, bytes], copies: int = 1, *, dpi: int =
                                    _native.c_int_value("width", width),
                                    _native.c_int_value("max_pictures", max_pictures))
     if not handle:
-        raise ValueError("the preview takes dpi 203 or 300, width 0..16384 and max_pictures 1..100000")
+        raise ValueError("the preview takes dpi 203 or 300, width 0..16384 and max_pictures 1..10000")
     try:
         notes = (lib.LqrxPreviewNotes(handle) or b"").decode("utf-8", "replace").splitlines()
         status = lib.LqrxPreviewStatus(handle)

@@ -188,12 +188,15 @@ class Printer:
             call: tuple[str, tuple[Any, ...]] = ("K_Print_Out", size)
         else:
             call = ("K_Print_Form", size + (form_names(forms),))
+        # A label or print the library refuses is refused on the label's own job, so
+        # that none of it is left on the printer's job to go out with the next label.
+        calls = label.check_print(*call)
         with self._job.selected() as job:
             try:
-                label.replay(job)
+                label.replay(job, calls)
             except Refused:
-                # The label cannot be made on this job (its queue differs from a new
-                # one's): what was placed of it must not go out with the next label.
+                # Refused on this job alone (no memory, or what it keeps for the printer):
+                # what was placed of it must not go out with the next label either.
                 self._reopen(job)
                 raise
             self._send(job, call)
@@ -205,6 +208,9 @@ class Printer:
         except BaseException:
             # A writer interrupted (KeyboardInterrupt) took nothing: the label is kept too.
             self._kept = job.last_result == Status.SHORT_WRITE
+            if job.last_result not in (0, Status.SHORT_WRITE):
+                # Refused on this job alone (see print): the label must not stay on it.
+                self._reopen(job)
             raise
         self._kept = False
 

@@ -84,10 +84,20 @@ def test_what_the_printer_does_not_understand_is_noted() -> None:
     assert picture.info["lqrx_notes"] and picture.info["lqrx_notes"][0].startswith("offset ")
 
 
-@pytest.mark.parametrize("options", [{"dpi": 250}, {"width": -1}, {"width": 16385}, {"max_pictures": 0}])
+@pytest.mark.parametrize("options", [{"dpi": 250}, {"width": -1}, {"width": 16385}, {"max_pictures": 0},
+                                     {"max_pictures": 10001}])
 def test_preview_options_out_of_range_are_refused(options: Any) -> None:
     with pytest.raises(ValueError):
         lqrx.preview(b"", **options)
+
+
+def test_a_notebook_shows_the_labels_first_picture() -> None:
+    import io
+
+    label = lqrx.Label().barcode(20, 20, "NOTE0001", count=1)
+    shown = Image.open(io.BytesIO(label._repr_png_()))
+    assert shown.convert("1").tobytes() == lqrx.preview(label)[0].tobytes()
+    assert read(shown) == {("Code128", "NOTE0001")}
 
 
 def test_an_empty_stream_draws_nothing() -> None:

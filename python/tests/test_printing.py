@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import io
 import os
+import select
 import threading
 from typing import Any, Optional
 
@@ -56,12 +57,22 @@ def test_printing_to_a_serial_line() -> None:
             p.print(label)
         expected = lqrx.stream(label)
         got = b""
-        while len(got) < len(expected):
-            chunk = os.read(master, 65536)
-            if not chunk:
-                break
-            got += chunk
+        while len(got) < len(expected) and select.select([master], [], [], 10)[0]:
+            got += os.read(master, 65536)
         assert_same_stream(got, expected)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+def test_a_serial_setting_the_line_cannot_hold_is_refused() -> None:
+    master, slave = os.openpty()
+    try:
+        # A pseudo-terminal keeps 8 bits without parity.
+        with pytest.raises(lqrx.Refused) as raised:
+            lqrx.Printer("serial:%s?parity=even" % os.ttyname(slave))
+        assert (raised.value.call, raised.value.port_status) == ("K_Set_Prncomport_PC", lqrx.PortStatus.BAD_SETTING)
+        assert "BAD_SETTING" in str(raised.value)
     finally:
         os.close(master)
         os.close(slave)
@@ -157,6 +168,37 @@ def test_a_writer_that_uses_its_own_printer_is_refused() -> None:
             printer.print(sample())
         assert isinstance(raised.value.__cause__, RuntimeError)
         assert printer.read() == b""  # a writer answers nothing
+
+
+REFUSED_PRINTS: list[tuple[str, dict[str, Any]]] = [
+    ("copies", {"copies": 10000}),
+    ("amount", {"amount": 100}),
+    ("dot size", {"dot_width": 3}),
+    ("form name", {"forms": [""]}),
+]
+
+
+@pytest.mark.parametrize("options", [r[1] for r in REFUSED_PRINTS], ids=[r[0] for r in REFUSED_PRINTS])
+def test_a_refused_print_leaves_nothing_for_the_next_label(options: dict[str, Any]) -> None:
+    refused = lqrx.Label(darkness=3).text(1, 1, "REFUSED").truetype(5, 40, "Refused")
+    good = lqrx.Label().text(2, 2, "GOOD")
+    out = io.BytesIO()
+    with lqrx.Printer(out) as printer:
+        with pytest.raises(lqrx.Refused) as raised:
+            printer.print(refused, **options)
+        assert raised.value.call in ("K_Print_Out", "K_Print_Form")
+        printer.print(good)
+    assert_same_stream(out.getvalue(), lqrx.stream(good))
+
+
+def test_a_printed_label_takes_more_calls_and_checks_them() -> None:
+    label = lqrx.Label().text(1, 1, "ONE")
+    first = lqrx.stream(label)
+    with pytest.raises(lqrx.Refused):
+        label.text(10000, 1, "TWO")
+    label.text(1, 40, "TWO")
+    assert lqrx.stream(label) == lqrx.stream(lqrx.Label().text(1, 1, "ONE").text(1, 40, "TWO")) != first
+    assert lqrx.stream(label, 2) == lqrx.stream(lqrx.Label().text(1, 1, "ONE").text(1, 40, "TWO"), 2)
 
 
 def test_a_file_object_takes_the_stream() -> None:

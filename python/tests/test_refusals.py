@@ -81,6 +81,52 @@ def test_status_names_the_code() -> None:
     assert (raised.value.status, raised.value.port_status) == (None, lqrx.PortStatus.CANNOT_OPEN)
 
 
+@pytest.mark.parametrize("do", [lambda: Label(darkness=21), lambda: lqrx.stream(Label(), 10000)])
+def test_a_refusal_crosses_processes_whole(do: Callable[[], Any]) -> None:
+    import pickle
+
+    with pytest.raises(lqrx.Refused) as raised:
+        do()
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert type(copy) is type(raised.value)
+    assert (copy.code, copy.call, copy.message_id, copy.caption, copy.text, copy.detail, str(copy)) == (
+        raised.value.code, raised.value.call, raised.value.message_id, raised.value.caption, raised.value.text,
+        raised.value.detail, str(raised.value))
+
+
+def test_a_short_write_crosses_processes_as_one() -> None:
+    import pickle
+
+    with lqrx.Printer(lambda data: 0) as printer:
+        with pytest.raises(lqrx.ShortWrite) as raised:
+            printer.print(Label())
+    assert isinstance(pickle.loads(pickle.dumps(raised.value)), lqrx.ShortWrite)
+
+
+def test_each_thread_gets_the_messages_of_its_own_calls() -> None:
+    import threading
+
+    refusals = {"font": lambda: Label().text(0, 0, "A", font=10), "x": lambda: Label().box(10000, 0, 5, 5)}
+    details = {"font": "font 10: fonts are 0..9, 11 and 12", "x": "x 10000 is above 9999"}
+    seen: dict[str, set[str]] = {name: set() for name in refusals}
+    start = threading.Barrier(len(refusals))
+
+    def refuse(name: str) -> None:
+        start.wait(timeout=20)
+        for _ in range(200):
+            try:
+                refusals[name]()
+            except lqrx.Refused as e:
+                seen[name].add("%d %s" % (len(e.messages), e.detail))
+
+    threads = [threading.Thread(target=refuse, args=(name,)) for name in refusals]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=60)
+    assert seen == {name: {"1 " + details[name]} for name in refusals}
+
+
 def test_a_refused_call_leaves_the_label_as_it_was() -> None:
     label = Label().text(1, 2, "A")
     before = lqrx.stream(label)

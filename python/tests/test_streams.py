@@ -4,6 +4,7 @@ same K_ calls made through ctypes directly."""
 from __future__ import annotations
 
 import ctypes
+import io
 from typing import Any, Callable
 
 import pytest
@@ -199,3 +200,19 @@ def test_a_label_prints_the_same_again_and_on_another_printer(direct: Any) -> No
         printer.print(label)
         printer.print(label)
     assert seen == [first, first]
+
+
+def test_the_package_leaves_the_threads_own_job_and_the_default_job_alone(direct: Any) -> None:
+    lib = direct.lib
+    mine = lib.K_Job_New()
+    before = lib.K_Job_Select(mine)
+    try:
+        lqrx.stream(lqrx.Label().text(1, 1, "A"))
+        with lqrx.Printer(io.BytesIO()) as printer:
+            printer.print(lqrx.Label())
+        assert lib.K_Job_Select(None) == mine  # still the thread's current job
+        # The default job was never opened: printing on it needs an open.
+        assert lib.K_Print_Out(1, 1, 1, 1) == lqrx.Status.PRINT_OUT_ARGUMENT
+    finally:
+        lib.K_Job_Select(before)
+        lib.K_Job_Free(mine)

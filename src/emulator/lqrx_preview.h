@@ -21,7 +21,7 @@ typedef struct LqrxPreview LqrxPreview;
 /* Limits of LqrxPreviewRender's arguments. */
 enum LqrxPreviewLimit {
     LQRX_PREVIEW_MAX_WIDTH = 16384,     /* label width in dots */
-    LQRX_PREVIEW_MAX_PICTURES = 100000  /* pictures of one stream */
+    LQRX_PREVIEW_MAX_PICTURES = 10000   /* pictures of one stream */
 };
 
 /* Reads length bytes of an LQRX stream (bytes may be null when length is 0)

@@ -10,6 +10,7 @@
 #include <png.h>
 #include <arpa/inet.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "png_page.h"
 #include "render_tool.h"
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <jpeglib.h>
 
 namespace apptest {
@@ -170,12 +173,57 @@ inline std::vector<std::string> ListeningAddresses(int port) {
     return found;
 }
 
+// A program run with its output to a file, for at most `seconds`: its exit
+// status, or -1 when it was stopped.
+inline int RunToFile(const char* program, const std::vector<std::string>& args, const std::string& out, int seconds) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// lqrx-render listening on the loopback port (0: any free one), drawing
+// into the folder labels with its summary on standard output; null when it
+// does not listen.
+inline std::unique_ptr<Tool> StartRender(const std::string& labels, int port, const std::string& errors) {
+    std::filesystem::create_directories(labels);
+    auto render = std::make_unique<Tool>(std::vector<std::string>{"--out", labels, "--summary", "--listen",
+                                                                  std::to_string(port), "--idle-timeout", "30"},
+                                         errors);
+    return lqrxtest::ListenPort(*render) > 0 ? std::move(render) : nullptr;
+}
+
+// The next label a lqrx-render drawing into labels draws: its picture's path
+// ("" when none comes within its time) and the copy line of its summary.
+inline std::pair<std::string, std::string> NextLabelOf(Tool& render, const std::string& labels) {
+    std::string line;
+    do line = render.Line();
+    while (!line.empty() && line.rfind(labels + "/label-", 0) != 0);
+    std::string copy = line.empty() ? "" : render.Line();
+    return {line, copy.substr(0, copy.find(" ("))};
+}
 
 class PrinterApp : public ::testing::Test {
 protected:
@@ -197,6 +245,9 @@ protected:
         setenv("LQRX_PRINTER_APP_LISTEN", "localhost", 1);
         setenv("LQRX_PRINTER_APP_LOG", (dir_ + "/server.log").c_str(), 1);
         setenv("TMPDIR", dir_.c_str(), 1);
+        // The socket the sub-commands find the server by: in the test's
+        // folder ($SNAP_COMMON/lqrx-printer-app.sock), never /run's.
+        setenv("SNAP_COMMON", dir_.c_str(), 1);
         server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors",
                                          LQRX_PRINTER_APP_PATH);
         ASSERT_TRUE(server_->started());
@@ -278,6 +329,53 @@ protected:
         // "label: copy 2 of 3 (format at offset ...), ...": its first part.
         std::string copy = line.empty() ? "" : render_->Line();
         return {line, copy.substr(0, copy.find(" ("))};
+    }
+
+    // ipptool's exit status for asking again (every tenth of a second, for
+    // at most about fifteen seconds) until the printer's attribute has the
+    // value.
+    int WaitForPrinter(const std::string& printer, const std::string& attribute, const std::string& type,
+                       const std::string& value) {
+        return Ipp("print/" + printer, "wait-printer.test",
+                   "{\n OPERATION Get-Printer-Attributes\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
+                   " ATTR keyword requested-attributes " + attribute + "\n STATUS successful-ok\n DELAY 0.1\n"
+                   " EXPECT " + attribute + " OF-TYPE " + type + " WITH-VALUE \"" + value +
+                       "\" REPEAT-LIMIT 150 REPEAT-NO-MATCH\n}\n");
+    }
+    // The same for a job's job-state (3 pending, 5 processing, 7 canceled,
+    // 8 aborted, 9 completed).
+    int WaitForJob(const std::string& printer, int job, int state) {
+        return Ipp("print/" + printer, "wait-job.test",
+                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
+                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n DELAY 0.1\n"
+                       " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) +
+                       " REPEAT-LIMIT 150 REPEAT-NO-MATCH\n}\n");
+    }
+    // One request about the job, its state the value expected: 0 when it is.
+    int JobStateIs(const std::string& printer, int job, int state) {
+        return Ipp("print/" + printer, "job-state-is.test",
+                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
+                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n"
+                       " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) + "\n}\n");
+    }
+    int CancelJob(const std::string& printer, int job) {
+        return Ipp("print/" + printer, "cancel-job.test",
+                   "{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
+                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n}\n");
+    }
+    // What a sub-command of the application prints on standard output.
+    std::string RunApp(const std::vector<std::string>& args) {
+        Tool app(args, dir_ + "/app-errors", LQRX_PRINTER_APP_PATH);
+        const int status = app.Wait();
+        return status == 0 ? app.rest() : "(exit status " + std::to_string(status) + ") " + app.rest();
     }
 
     std::string dir_;
@@ -362,6 +460,56 @@ inline bool WritePwgRaster(const std::string& path, const std::vector<Gray>& pag
     return ok;
 }
 
-// What driverless clients send: every page one label, its copies the label
+// A loopback printer that takes part of what comes on its first connection
+// and then drops it (a reset), as a printer switched off mid-label does.
+// Its small receive buffer keeps what TCP acknowledges close to what it
+// read.
+class DroppingSink {
+public:
+    DroppingSink() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 2048, yes = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+    }
+    ~DroppingSink() { Close(); }
+    int port() const { return port_; }
+    // Reads up to bytes of the first connection (within ten seconds), resets
+    // it and stops listening; the bytes read.
+    std::string TakeAndDrop(std::size_t bytes) {
+        std::string got;
+        pollfd p{fd_, POLLIN, 0};
+        const int c = poll(&p, 1, 10000) > 0 ? accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        while (c >= 0 && got.size() < bytes) {
+            pollfd q{c, POLLIN, 0};
+            if (poll(&q, 1, 10000) <= 0) break;
+            char buf[256];
+            const ssize_t n = read(c, buf, std::min(sizeof buf, bytes - got.size()));
+            if (n <= 0) break;
+            got.append(buf, std::size_t(n));
+        }
+        if (c >= 0) {
+            const linger reset{1, 0};
+            setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(c);
+        }
+        Close();
+        return got;
+    }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1, port_ = 0;
+};
 
 }  // namespace apptest

@@ -4,9 +4,6 @@
 // printer's resolution. What every group of tests comes to is compared
 // whole, so a group that stops passing fails the test, and so does one that
 // starts to (the README's list of what remains is then out of date).
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <array>
 #include <map>
 #include <regex>
@@ -18,30 +15,6 @@ namespace {
 using namespace apptest;
 
 constexpr const char* kSuiteDir = "/usr/share/cups/ipptool";
-
-// A program run with its output to a file, for at most `seconds`: its exit
-// status, or -1 when it was stopped.
-int RunToFile(const char* program, const std::vector<std::string>& args, const std::string& out, int seconds) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(50000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 // A one-page PWG raster sample of the media's size: a frame, a checkerboard and
 // a grey ramp, as black_1 or sgray_8.

@@ -83,7 +83,6 @@ TEST_F(PrinterApp, PhotographsAreDitheredLineArtIsThresholded) {
     }
 }
 
-
 TEST_F(PrinterApp, RawLqrxGoesToThePrinterUntouched) {
     Sink sink;
     ASSERT_GT(sink.port(), 0);
@@ -198,6 +197,7 @@ TEST(PngPlacement, SmallerIsCentredLargerIsScaledDownToFit) {
     }
 }
 
+// What driverless clients send: every page one label, its copies the label
 // quantity (the copies of a page together).
 TEST_F(PrinterApp, PwgRasterPagesAreLabelsWithTheirCopies) {
     Gray second = TestPicture();

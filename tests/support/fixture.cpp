@@ -39,40 +39,6 @@ std::ostream& operator<<(std::ostream& out, const Message& m) {
     return out << "{" << m.id << ", \"" << m.caption << "\", \"" << m.text << "\", icon " << m.icon << "}";
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-#if defined(_WIN32)
-std::string TempDir() {
-    // A new folder under the user's temporary folder (std::filesystem's
-    // create_directory says whether it made it, so two tests never share one).
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        char name[48];
-        std::snprintf(name, sizeof name, "lqrx-test-%u-%u", static_cast<unsigned>(std::rand()), attempt);
-        const std::filesystem::path dir = base / name;
-        if (std::filesystem::create_directory(dir, error)) return dir.generic_string();
-    }
-    return base.generic_string();
-}
-#else
-std::string TempDir() {
-    char pattern[] = "/tmp/lqrx-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? made : "/tmp";
-}
-#endif
-
 namespace {
 void KeepMessage(int id, const char* caption, const char* text, int icon, void* user) {
     static_cast<std::vector<Message>*>(user)->push_back({id, caption, text, icon});

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "lqrx.h"
 #include "recording_port.h"
 
@@ -33,10 +34,6 @@ std::ostream& operator<<(std::ostream& out, const Message& m);
 // The empty label that K_Print_Out(1, 1, 1, 1) closes.
 inline constexpr std::string_view kEmptyLabel = "\x02L\r\nD11\r\n^01\r\nQ0001\r\nE\r\n";
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, std::string_view bytes);
-// A fresh directory for the test's files, removed with the fixture.
-std::string TempDir();
 
 class LqrxTest : public ::testing::Test {
 protected:
