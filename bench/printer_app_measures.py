@@ -266,14 +266,19 @@ def one_job(app, png):
     return (app.sink.last_byte() - start) / 1e6, len(app.sink.data())
 
 
-def many_jobs(app, png, clients, jobs, copies=1):
-    """clients ipptool processes at once, jobs Print-Jobs each on its connection: labels per
-    second from the first request to the last byte, and the labels that came."""
+def many_jobs(app, png, clients, jobs, copies=1, process_each=False):
+    """clients ipptool processes at once, jobs Print-Jobs each on its connection (or, with
+    process_each, one client running an ipptool process for every job, one after another):
+    labels per second from the first request to the last byte, and the labels that came."""
     app.sink.reset()
-    test = app.print_test(copies, jobs)
     start = time.time_ns()
-    processes = [app.ipptool(app.uri, test, ["-f", png], wait=False) for _ in range(clients)]
-    failed = sum(p.wait() != 0 for p in processes)
+    if process_each:
+        test = app.print_test(copies)
+        failed = sum(app.ipptool(app.uri, test, ["-f", png]) != 0 for _ in range(jobs))
+    else:
+        test = app.print_test(copies, jobs)
+        processes = [app.ipptool(app.uri, test, ["-f", png], wait=False) for _ in range(clients)]
+        failed = sum(p.wait() != 0 for p in processes)
     want = clients * jobs * copies
     app.sink.wait_quiet(lambda d: count_labels(app.name, d)[0] >= want or not app.alive(), 60)
     labels, formats, graphics = count_labels(app.name, app.sink.data())
@@ -355,6 +360,7 @@ def main():
         sizes = {app.name: set() for app in apps}
         cpu = {}
         for app in apps:
+            print("%s: resident memory at the start: %s" % (app.name, app.resident_kb()[0]))
             cpu[app.name] = (app.cpu_seconds(), app.crashes)
         for _ in range(args.runs):
             for app in apps:
@@ -362,6 +368,8 @@ def main():
                 if got:
                     times[app.name].append(got[0])
                     sizes[app.name].add(got[1])
+        for app in apps:
+            print("%s: resident memory after %d jobs: %s (at most %s)" % ((app.name, args.runs) + app.resident_kb()))
         for app in apps:
             before, crashes = cpu[app.name]
             used = "%.1f ms" % ((app.cpu_seconds() - before) * 1000 / args.runs) if app.crashes == crashes else "?"
@@ -372,16 +380,18 @@ def main():
                    "/".join(str(n) for n in sorted(sizes[app.name]))))
         if args.per_job_only:
             return
-        for clients in (1, 4):
+        for clients, process_each, what in ((1, True, "1 client x 100 jobs, an ipptool process each"),
+                                            (1, False, "1 client x 100 jobs on one connection"),
+                                            (4, False, "4 clients x 100 jobs at once")):
             rounds = {app.name: [] for app in apps}
             for _ in range(args.rounds):
                 for app in apps:
-                    rounds[app.name].append(many_jobs(app, png, clients, 100))
+                    rounds[app.name].append(many_jobs(app, png, clients, 100, process_each=process_each))
             for app in apps:
                 r = rounds[app.name]
-                print("%s: %d client%s x 100 jobs%s, %d rounds: labels/s median %.0f; labels that came %s of %d; "
+                print("%s: %s, %d rounds: labels/s median %.0f; labels that came %s of %d; "
                       "server alive after each: %s; clients that failed: %d" %
-                      (app.name, clients, "s" if clients > 1 else "", " at once" if clients > 1 else "", len(r),
+                      (app.name, what, len(r),
                        median([x["labels_per_s"] for x in r]), "/".join(str(x["labels"]) for x in r),
                        r[0]["wanted"], all(x["alive"] for x in r), sum(x["clients_failed"] for x in r)))
         for app in apps:
