@@ -65,13 +65,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         bytes_.clear();
         closed_ = 0;
+        labels_ = 0;
     }
-    // Labels printed so far: each label format's end.
+    // Labels printed so far: each label format's end, counted as the bytes come.
     int Labels() {
         std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (std::size_t at = bytes_.find("\r\nE\r\n"); at != std::string::npos; at = bytes_.find("\r\nE\r\n", at + 1)) ++n;
-        return n;
+        return labels_;
     }
     int Closed() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -104,7 +103,10 @@ private:
                     ++closed_;
                     break;
                 }
+                const std::size_t from = bytes_.size() < kEnd.size() ? 0 : bytes_.size() - (kEnd.size() - 1);
                 bytes_.append(buf, std::size_t(n));
+                for (std::size_t at = bytes_.find(kEnd, from); at != std::string::npos; at = bytes_.find(kEnd, at + 1))
+                    ++labels_;
                 last_ = now;
             }
             close(c);
@@ -115,8 +117,9 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::string bytes_;
-    int closed_ = 0;
+    int closed_ = 0, labels_ = 0;
     Clock::time_point last_{};
+    static inline const std::string kEnd = "\r\nE\r\n";
     std::thread thread_;
 };
 

@@ -161,6 +161,7 @@ class App:
         self.name, self.command, self.env, self.port, self.driver = name, command, env, port, driver
         self.folder, self.sink, self.process = folder, sink, None
         self.crashes = 0
+        self.answered = []  # ms from the start of ipptool to its end, for each job that came
         self.uri = "ipp://127.0.0.1:%d/ipp/print/bench" % port
 
     def start(self):
@@ -260,9 +261,12 @@ def one_job(app, png):
     None when the job did not come."""
     app.sink.reset()
     start = time.time_ns()
-    if app.ipptool(app.uri, app.print_test(1), ["-f", png]) != 0 or not app.sink.wait_closed(1, 30):
+    status = app.ipptool(app.uri, app.print_test(1), ["-f", png])
+    answered = (time.time_ns() - start) / 1e6
+    if status != 0 or not app.sink.wait_closed(1, 30):
         app.restart_if_dead()
         return None
+    app.answered.append(answered)
     return (app.sink.last_byte() - start) / 1e6, len(app.sink.data())
 
 
@@ -374,9 +378,9 @@ def main():
             before, crashes = cpu[app.name]
             used = "%.1f ms" % ((app.cpu_seconds() - before) * 1000 / args.runs) if app.crashes == crashes else "?"
             print("%s: per job (ipptool, Print-Job to the last byte, %d of %d jobs came): median %.1f ms, "
-                  "best %.1f ms; the server's processor time %s a job; stream %s bytes" %
+                  "best %.1f ms (ipptool itself %.1f ms); the server's processor time %s a job; stream %s bytes" %
                   (app.name, len(times[app.name]), args.runs, median(times[app.name]),
-                   min(times[app.name], default=float("nan")), used,
+                   min(times[app.name], default=float("nan")), median(app.answered), used,
                    "/".join(str(n) for n in sorted(sizes[app.name]))))
         if args.per_job_only:
             return
