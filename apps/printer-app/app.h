@@ -121,6 +121,8 @@ struct Sensing {
 Reduction ChooseReduction(pappl_content_t content, ipp_quality_t quality, const char* format);
 int CutPeel(pappl_label_mode_t mode);
 Sensing ChooseSensing(const pappl_media_col_t& media);
+// The state saved to the file path, every printer's label mode one it has first.
+bool SaveState(pappl_system_t* system, void* path);
 
 // DNS-SD registration (dnssd.cpp): wanted unless the setting is 0, off, no
 // or false; turned off for the system and every printer created after.

@@ -31,6 +31,25 @@ int CutPeel(pappl_label_mode_t mode) {
     }
 }
 
+// PAPPL's Set-Printer-Attributes takes any label-mode-configured keyword;
+// one the printer lacks (or none, for a keyword PAPPL does not know) would
+// leave the printer reporting no mode at all. Such a printer goes back to
+// tear-off.
+void KeepLabelModeSupported(pappl_printer_t* printer, void*) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    const unsigned mode = data.mode_configured;
+    if (data.mode_supported == 0 || ((mode & data.mode_supported) != 0 && (mode & (mode - 1)) == 0)) return;
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_WARN, "Label mode %#x is none of the printer's: tear-off.", mode);
+    data.mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
+    papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
+}
+
+bool SaveState(pappl_system_t* system, void* path) {
+    papplSystemIteratePrinters(system, KeepLabelModeSupported, nullptr);
+    return papplSystemSaveState(system, static_cast<const char*>(path));
+}
+
 Sensing ChooseSensing(const pappl_media_col_t& media) {
     // Continuous stock has neither gaps nor marks to find, whatever the
     // tracking says; its label length is the media's, in hundredths of an

@@ -271,6 +271,9 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, const GreyPicture& p
         ok = ok && EndPage(job, options, device, 0);
     }
     if (papplJobGetData(job) != nullptr) ok = EndJob(job, options, device) && ok;
+    // One page: the job's one impression, as PAPPL counts its raster pages.
+    papplJobSetImpressions(job, 1);
+    if (ok) papplJobSetImpressionsCompleted(job, 1);
     papplJobDeletePrintOptions(options);
     return ok;
 }

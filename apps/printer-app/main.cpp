@@ -83,8 +83,7 @@ pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
     AddWebInterface(system);
     g_state_file = dir + "/state";
     papplSystemLoadState(system, g_state_file.c_str());
-    papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),
-                               const_cast<char*>(g_state_file.c_str()));
+    papplSystemSetSaveCallback(system, SaveState, const_cast<char*>(g_state_file.c_str()));
     return system;
 }
 

@@ -173,13 +173,16 @@ inline std::vector<std::string> ListeningAddresses(int port) {
     return found;
 }
 
-// A program run with its output to a file, for at most `seconds`: its exit
-// status, or -1 when it was stopped.
-inline int RunToFile(const char* program, const std::vector<std::string>& args, const std::string& out, int seconds) {
+// A program run with its output to a file (and its errors too, unless a file
+// of their own is given), for at most `seconds`: its exit status, or -1 when
+// it was stopped.
+inline int RunToFile(const char* program, const std::vector<std::string>& args, const std::string& out, int seconds,
+                     const std::string& errors = "") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errors.empty()) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv{const_cast<char*>(program)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

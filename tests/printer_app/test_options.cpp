@@ -71,6 +71,20 @@ TEST_F(Options, TheLabelModesAreAdvertisedAndNeverEmpty) {
                           " EXPECT label-mode-configured OF-TYPE keyword COUNT 1 WITH-VALUE \"tear-off\"\n")),
               0)
         << ReadAll(dir_ + "/ipptool-errors");
+    // PAPPL takes a mode the printer lacks, or one it does not know; the
+    // printer goes back to tear-off rather than report no mode at all.
+    for (const char* mode : {"rfid", "no-such-mode"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(SetLabelMode("peel-off"), 0);
+        ASSERT_EQ(SetLabelMode(mode), 0);
+        EXPECT_EQ(Ipp("print/lab", "label-mode-after.test",
+                      Request("Get-Printer-Attributes",
+                              " ATTR keyword requested-attributes label-mode-configured\n DELAY 0.1\n"
+                              " EXPECT label-mode-configured COUNT 1 WITH-VALUE \"tear-off\" REPEAT-LIMIT 50"
+                              " REPEAT-NO-MATCH\n")),
+                  0)
+            << Log();
+    }
 }
 
 // A uniform mid grey (160): the threshold leaves it white, the dither makes
@@ -115,6 +129,29 @@ TEST_F(Options, PrintContentQualityAndFormatChooseThresholdOrDither) {
         const double share = double(black) / (double(kWidth) * kHeight);
         if (c.dithered) EXPECT_NEAR(share, 6.0 / 16, 0.05);
         else EXPECT_EQ(black, 0u);
+    }
+}
+
+// A picture is one page, counted as PAPPL counts a raster document's: one
+// impression of one, completed.
+TEST_F(Options, APictureJobCountsItsImpression) {
+    const Gray picture = TestPicture();
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
+    ASSERT_TRUE(WriteJpeg(dir_ + "/picture.jpg", picture));
+    int job = 0;
+    for (const auto& [file, format] : {std::pair{"picture.png", "image/png"}, std::pair{"picture.jpg", "image/jpeg"}}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(Print(dir_ + "/" + file, format, 2), 0);
+        ASSERT_NE(NextLabel().first, "");
+        ++job;
+        EXPECT_EQ(Ipp("print/lab", "impressions.test",
+                      Request("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(job) +
+                                                        "\n DELAY 0.1\n"
+                                                        " EXPECT job-state WITH-VALUE 9 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"
+                                                        " EXPECT job-impressions WITH-VALUE 1\n"
+                                                        " EXPECT job-impressions-completed WITH-VALUE 1\n")),
+                  0)
+            << ReadAll(dir_ + "/ipptool-errors");
     }
 }
 

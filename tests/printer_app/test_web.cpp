@@ -1,8 +1,9 @@
 // The printer application's web interface: PAPPL's pages and ours read in a
 // real browser (Debian's chromium, headless; skipped where it is missing),
-// the preview's PNG fetched over HTTP and compared with the label
-// lqrx-render draws for the same job, and the test label's form posted as
-// the browser posts it.
+// the test label's button pressed there through chromium's DevTools
+// protocol, the preview's PNG fetched over HTTP and compared with the label
+// lqrx-render draws for the same job, and the forms posted with and without
+// the page's session token.
 //
 // LQRX_WEB_SCREENSHOT=FILE also writes a screenshot of the preview page to
 // FILE (scripts/web-screenshot.sh makes the one in docs/).
@@ -160,7 +161,9 @@ public:
         if (target.empty()) return false;
         session_ = Find(Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}", false),
                         "\"sessionId\":\"([^\"]+)\"");
-        return !session_.empty() && WaitFor("document.readyState", "complete");
+        // A new page is about:blank, complete, until the URL's document
+        // takes its place.
+        return !session_.empty() && WaitFor("location.href + ' ' + document.readyState", url + " complete");
     }
     // The value of a script in the page, as a string ("" on failure).
     std::string Evaluate(const std::string& script) {
@@ -439,6 +442,41 @@ TEST_F(WebPages, TheFirstEightLabelsOfAJobAreShownInOrder) {
     EXPECT_EQ(Http(port_, "/lab/label.png?label=10").status, HTTP_STATUS_NOT_FOUND);
 }
 
+// Every resolution: the preview draws a job as lqrx-render does at the
+// resolution it draws (203 or 300 dpi; a 600 dpi printer's at 300) on the
+// loaded label's width in the printer's dots.
+TEST_F(WebPages, ThePreviewDrawsEveryResolutionAsLqrxRenderDoes) {
+    struct Case {
+        const char* driver;
+        int dpi;    // lqrx-render's
+        int width;  // the 2 x 1 inch label's, in the printer's dots
+    };
+    const Case cases[] = {{"lqrx_203dpi_dt", 203, 406}, {"lqrx_300dpi_tt", 300, 600}, {"lqrx_600dpi_dt", 300, 1200}};
+    ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const std::string name = "res" + std::to_string(++n), out = dir_ + "/labels-" + name;
+        std::filesystem::create_directory(out);
+        Tool render({"--out", out, "--dpi", std::to_string(c.dpi), "--width", std::to_string(c.width), "--listen", "0"},
+                    dir_ + "/render-" + name + "-errors");
+        const int render_port = lqrxtest::ListenPort(render);
+        ASSERT_GT(render_port, 0);
+        ASSERT_EQ(AddPrinter(name, "socket://127.0.0.1:" + std::to_string(render_port), c.driver), 0) << Log();
+        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", name), 0) << ReadAll(dir_ + "/ipptool-errors");
+        const std::string drawn = render.Line();
+        ASSERT_EQ(drawn.rfind(out + "/label-", 0), 0u) << drawn;
+        ASSERT_NE(PageAfterJob("/" + name), "") << Log();
+        const Reply png = Http(port_, "/" + name + "/label.png");
+        ASSERT_EQ(png.status, HTTP_STATUS_OK);
+        Gray shown, label;
+        ASSERT_TRUE(DecodePng(png.body, shown));
+        ASSERT_TRUE(ReadPng(drawn, label));
+        ASSERT_EQ(std::make_pair(shown.width, shown.height), std::make_pair(label.width, label.height));
+        EXPECT_EQ(Differences(shown, label), "");
+    }
+}
+
 // A name with markup in it stays text on the page, the preview's address too.
 TEST_F(WebPages, ThePrintersNameIsEscaped) {
     ASSERT_EQ(AddPrinter("\"x<i>&y\"", "socket://127.0.0.1:" + std::to_string(render_port_)), 0) << Log();
@@ -593,7 +631,17 @@ TEST_F(WebPages, ThePrintersOfTheSavedStateHaveTheirPages) {
     ASSERT_NE(PageAfterJob("/lab"), "") << Log();
     server_->Signal(SIGTERM);
     ASSERT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
-    server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
+    {
+        // PAPPL 1.3 keeps the option lists it parses while loading the state
+        // (a few hundred bytes, never freed). Under AddressSanitizer the
+        // server unwinds its allocations in full, through libcups, so that
+        // the leak checker sees they come from libpappl (scripts/lsan.supp).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string saved = asan != nullptr ? asan : "";
+        if (asan != nullptr) setenv("ASAN_OPTIONS", (saved + ":fast_unwind_on_malloc=0").c_str(), 1);
+        server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
+        if (asan != nullptr) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    }
     Reply page;
     for (int i = 0; i < 200 && page.status != HTTP_STATUS_OK; ++i) {
         page = Http(port_, "/lab/label");
