@@ -8,22 +8,14 @@
 #include <avahi-client/lookup.h>
 #include <dlfcn.h>
 
-extern "C" __attribute__((visibility("default"))) AvahiServiceBrowser *
-avahi_service_browser_new(AvahiClient *client, AvahiIfIndex interface,
-                          AvahiProtocol protocol, const char *type,
-                          const char *domain, AvahiLookupFlags flags,
-                          AvahiServiceBrowserCallback callback,
-                          void *userdata) {
-  using Browse =
-      AvahiServiceBrowser *(*)(AvahiClient *, AvahiIfIndex, AvahiProtocol,
-                               const char *, const char *, AvahiLookupFlags,
-                               AvahiServiceBrowserCallback, void *);
-  if (client == nullptr)
-    return nullptr;
-  static const auto real =
-      reinterpret_cast<Browse>(dlsym(RTLD_NEXT, "avahi_service_browser_new"));
-  if (real == nullptr)
-    return nullptr;
-  return real(client, interface, protocol, type, domain, flags, callback,
-              userdata);
+using Browse = AvahiServiceBrowser* (*)(AvahiClient*, AvahiIfIndex, AvahiProtocol, const char*, const char*,
+                                        AvahiLookupFlags, AvahiServiceBrowserCallback, void*);
+
+extern "C" __attribute__((visibility("default"))) AvahiServiceBrowser* avahi_service_browser_new(
+    AvahiClient* client, AvahiIfIndex interface, AvahiProtocol protocol, const char* type, const char* domain,
+    AvahiLookupFlags flags, AvahiServiceBrowserCallback callback, void* userdata) {
+    if (client == nullptr) return nullptr;
+    static const auto real = reinterpret_cast<Browse>(dlsym(RTLD_NEXT, "avahi_service_browser_new"));
+    if (real == nullptr) return nullptr;
+    return real(client, interface, protocol, type, domain, flags, callback, userdata);
 }
