@@ -1,9 +1,10 @@
 // lqrx-printer-app's PNG pages: any bytes read as a picture, placed on a
-// small label and reduced to one bit both ways.
+// small label, reduced to one bit both ways and written as an IMG picture.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "img_page.h"
 #include "one_bit.h"
 #include "png_page.h"
 
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!page.SetRow(y, line.data(), 8, y % 2 ? lqrxapp::Reduction::kDither : lqrxapp::Reduction::kThreshold))
                 __builtin_trap();
         }
+        // The page as the printer's IMG picture: at least its header.
+        if (lqrxapp::EncodeImg(page, 203).size() < 16) __builtin_trap();
     }
     return 0;
 }

@@ -139,4 +139,10 @@ void AddPrinterAttributes(ipp_t** attrs);
 void PrinterCreated(pappl_printer_t* printer, void* data);
 void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);
 
+// The file a printer's page picture is written to for the library to
+// download ("" when it cannot be had), named so that the graphic is LQRXPAGE
+// (page_files.cpp).
+inline constexpr const char* kPagePictureFile = "LQRXPAGE.img";
+std::string PagePicturePath(pappl_printer_t* printer);
+
 }  // namespace lqrxapp

@@ -1,4 +1,4 @@
-// One thread per job, one job per printer at a time.
+// One thread per job, one job per printer at a time (and the threads' heaps).
 //
 // PAPPL 1.3 (Debian 12) starts a thread for the first pending job of a
 // printer while the job is still pending; the job is marked processing only
@@ -16,6 +16,7 @@
 // takes it (later ones for the same job end at once), and a printer
 // processes one job at a time (the next waits for the last to end).
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pappl/pappl.h>
 
 #include <condition_variable>
@@ -27,6 +28,13 @@
 #include "app.h"
 
 namespace {
+
+// PAPPL runs every job, and every client, on a thread of its own, one new
+// thread after another. glibc gives threads heaps of their own (up to eight
+// a core), each keeping what was freed in it: the server's resident memory
+// grew to three times its size over a few hundred jobs. Two heaps serve it
+// as fast.
+const int g_heaps = mallopt(M_ARENA_MAX, 2);
 
 std::mutex g_mutex;
 std::condition_variable g_printer_free;

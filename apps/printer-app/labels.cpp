@@ -1,18 +1,22 @@
 // Documents to labels: every page of a raster document becomes one label, the
-// page reduced to one bit, downloaded as a graphic and printed through the
-// library's calls on a job object of the library whose writer writes to the
-// printer's device. Copies are the label quantity; the graphic goes out once.
+// page reduced to one bit, downloaded as a graphic (an IMG picture, through a
+// file of the printer's own) and printed through the library's calls
+// on a job object of the library whose writer writes to the printer's device.
+// Copies are the label quantity; the graphic goes out once.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app.h"
 #include "lqrx.h"
+#include "img_page.h"
 #include "one_bit.h"
 #include "overrides.h"
 #include "jpeg_page.h"
@@ -21,7 +25,6 @@
 namespace lqrxapp {
 namespace {
 
-constexpr const char* kGraphicName = "LQRXPAGE";
 constexpr int kGraphicModule = 1;  // memory module A
 
 // What one job of a printer holds, from its start to its end.
@@ -40,6 +43,27 @@ struct JobState {
     OneBitPage page;
     JobCopy copy;  // for the preview
 };
+
+// The picture written whole to the file at path, over what it held (its
+// length cut only when it changes, which costs the file system more).
+bool WritePicture(const std::string& picture, const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_size != off_t(picture.size()) && ftruncate(fd, off_t(picture.size())) != 0)) {
+        close(fd);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < picture.size()) {
+        const ssize_t n = write(fd, picture.data() + done, picture.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    return close(fd) == 0 && done == picture.size();
+}
 
 int LQRX_CALL WriteToDevice(void* user, unsigned short label, const unsigned char* bytes, unsigned int length) {
     auto* state = static_cast<JobState*>(user);
@@ -187,8 +211,12 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
     page_options.print_darkness = state->choices.darkness;
     page_options.copies = state->choices.copies;
     if (!ApplySettings(job, &page_options)) return false;
-    const KBitmap bitmap{int(state->page.width()), int(state->page.height()), state->page.stride(), state->page.pixels()};
-    int rc = K_Get_Graphic_ColorBMP_HBitmap(x, y, 0, 0, 0, kGraphicModule, 'B', kGraphicName, &bitmap);
+    const std::string path = PagePicturePath(papplJobGetPrinter(job));
+    if (path.empty() || !WritePicture(EncodeImg(state->page, unsigned(dpi)), path)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page's picture could not be written: %s", std::strerror(errno));
+        return false;
+    }
+    int rc = K_Get_Graphic(x, y, kGraphicModule, 'I', path.c_str());
     if (rc == 0) {
         const int copies = page_options.copies;
         if (copies < 1 || copies > LQRX_MAX_COPIES) {

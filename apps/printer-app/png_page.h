@@ -48,14 +48,26 @@ public:
         height_ = unsigned(ph * num_ / den_);
         left_ = (label_width - width_) / 2;
         top_ = (label_height - height_) / 2;
+        // The picture's column of every column of the placed picture, found
+        // once rather than with a division per pixel.
+        if (num_ != den_) {
+            columns_.resize(width_);
+            for (unsigned x = 0; x < width_; ++x) columns_[x] = unsigned(x * den_ / num_);
+        }
     }
     // Row y of the label (label_width pixels), white around the picture.
     void Row(unsigned y, unsigned char* line) const {
-        std::fill(line, line + label_width_, 255);
-        if (y < top_ || y >= top_ + height_) return;
+        if (y < top_ || y >= top_ + height_) {
+            std::fill(line, line + label_width_, 255);
+            return;
+        }
+        std::fill(line, line + left_, 255);
+        std::fill(line + left_ + width_, line + label_width_, 255);
         const unsigned long long sy = (y - top_) * den_ / num_;
         const unsigned char* row = picture_.pixels.data() + sy * picture_.width;
-        for (unsigned x = 0; x < width_; ++x) line[left_ + x] = row[x * den_ / num_];
+        if (columns_.empty()) std::copy(row, row + width_, line + left_);
+        else
+            for (unsigned x = 0; x < width_; ++x) line[left_ + x] = row[columns_[x]];
     }
 
 private:
@@ -63,6 +75,7 @@ private:
     unsigned label_width_;
     unsigned long long num_ = 1, den_ = 1;
     unsigned width_ = 0, height_ = 0, left_ = 0, top_ = 0;
+    std::vector<unsigned> columns_;
 };
 
 }  // namespace lqrxapp
