@@ -119,6 +119,35 @@ TEST_F(Overrides, AnOverrideChangesItsPagesOnly) {
     }
 }
 
+// Create-Job keeps the overrides for the document Send-Document brings.
+TEST_F(Overrides, CreateJobKeepsTheOverridesForItsDocument) {
+    ASSERT_EQ(Ipp("print/lab", "create-send.test",
+                  Request("Create-Job", " GROUP job-attributes-tag\n" +
+                                            OverridesAttribute({" MEMBER rangeOfInteger pages 2-2\n"
+                                                                " MEMBER keyword print-content-optimize photo\n"
+                                                                " MEMBER integer print-darkness 50\n"}) +
+                                            " EXPECT job-id\n") +
+                      "{\n OPERATION Send-Document\n GROUP operation-attributes-tag\n"
+                      " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                      " ATTR uri printer-uri $uri\n ATTR integer job-id $job-id\n ATTR name requesting-user-name test\n"
+                      " ATTR mimeMediaType document-format image/pwg-raster\n ATTR boolean last-document true\n"
+                      " FILE $filename\n STATUS successful-ok\n}\n",
+                  {"-f", dir_ + "/three.pwg"}),
+              0)
+        << ReadAll(dir_ + "/ipptool-errors");
+    const Label expected[] = {{"darkness 10", "label: copy 1 of 1", false},
+                              {"darkness 20", "label: copy 1 of 1", true},
+                              {"darkness 10", "label: copy 1 of 1", false}};
+    for (const Label& label : expected) {
+        const auto [path, copy] = NextLabel();
+        ASSERT_NE(path, "") << Log();
+        EXPECT_EQ(Darkness(render_->Line()), label.darkness);
+        EXPECT_EQ(copy, label.copy);
+        if (label.dithered) EXPECT_NEAR(BlackShare(path), 6.0 / 16, 0.05);
+        else EXPECT_EQ(BlackShare(path), 0.0);
+    }
+}
+
 TEST_F(Overrides, OverridesThatCannotBeHonouredRefuseTheJob) {
     struct Case {
         std::vector<std::string> overrides;
