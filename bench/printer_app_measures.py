@@ -4,6 +4,7 @@ import argparse
 import os
 import platform
 import re
+import shutil
 import struct
 import socket
 import subprocess
@@ -419,6 +420,8 @@ def main():
     finally:
         for app in apps:
             app.stop()
+        if not args.probe:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
