@@ -73,7 +73,7 @@ Browsing No
 BrowseLocalProtocols none
 DefaultAuthType None
 WebInterface No
-LogLevel warn
+LogLevel debug
 <Location />
   Order allow,deny
   Allow 127.0.0.1
@@ -117,6 +117,31 @@ showpage
 EOF
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=label.pdf label.ps
 
+# A driverless queue is ready once the scheduler has made its PPD, which it
+# does in the background after lpadmin returns (a job that comes before is
+# aborted): it then has the PPD's make and model. As a user would wait for
+# it, within ten seconds.
+cat >"$work/queue-ready.test" <<'EOF'
+{
+ OPERATION Get-Printer-Attributes
+ GROUP operation-attributes-tag
+ ATTR charset attributes-charset utf-8
+ ATTR naturalLanguage attributes-natural-language en
+ ATTR uri printer-uri $uri
+ ATTR keyword requested-attributes printer-make-and-model
+ STATUS successful-ok
+ EXPECT printer-make-and-model WITH-VALUE "/ - IPP Everywhere$/"
+}
+EOF
+wait_for_queue() {
+  for _ in $(seq 100); do
+    ipptool -q -T 5 "ipp://localhost/printers/$1" "$work/queue-ready.test" && return 0
+    sleep 0.1
+  done
+  echo "check-walkthrough: the queue $1 got no PPD" >&2
+  exit 1
+}
+
 # The blocks, line by line, in this shell.
 run_line() {
   local line=$1 before
@@ -134,6 +159,7 @@ run_line() {
     (($(listening) > before)) || { echo "check-walkthrough: it did not start listening" >&2; exit 1; }
   else
     eval "$line"
+    if [[ "$line" =~ ^lpadmin\ .*-p\ ([^ ]+).*-m\ everywhere ]]; then wait_for_queue "${BASH_REMATCH[1]}"; fi
   fi
 }
 in_walkthrough=0 in_block=0 not_run=0 pending=""
@@ -167,7 +193,8 @@ for _ in $(seq 300); do
 done
 [[ -f "$summary" ]] || {
   echo "check-walkthrough: no label in $HOME/labels" >&2
-  cat "$cups/log/error_log" >&2 || true
+  grep -E '^[EW] |\[Job 1\] (Request file type|Auto-typing|[0-9]+ filters|File of type)' "$cups/log/error_log" >&2 || true
+  grep -h '^\*cupsFilter' "$cups"/conf/ppd/*.ppd >&2 || true
   exit 1
 }
 cat "$summary"

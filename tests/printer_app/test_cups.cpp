@@ -10,6 +10,7 @@
 // Ghostscript come with the packages of scripts/packages.txt.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <cups/cups.h>
 
 #include <iostream>
 #include <regex>
@@ -118,12 +119,23 @@ protected:
         if (HasFatalFailure()) return;
         spooler_ = std::make_unique<PrintSpooler>(PrintSpooler::Driverless{});
         ASSERT_TRUE(spooler_->ok()) << spooler_->Log();
-        // A driverless queue of the printer "lab": lpadmin asks the printer
-        // for its attributes.
+        // A driverless queue of the printer "lab": the scheduler asks the
+        // printer for its attributes and makes the queue's PPD of them in the
+        // background, after lpadmin has returned. A job that comes before
+        // finds no filters and is aborted, so the queue is ready once it has
+        // the make and model of its PPD: within ten seconds.
         ASSERT_EQ(Cups("/usr/sbin/lpadmin", {"-p", "P", "-v", "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print/lab",
                                              "-m", "everywhere", "-E"}),
                   0)
             << ReadAll(dir_ + "/cups-errors") << spooler_->Log();
+        auto driverless = [](const std::string& make_and_model) {
+            const std::string suffix = " - IPP Everywhere";
+            return make_and_model.size() > suffix.size() &&
+                   make_and_model.compare(make_and_model.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        std::string make_and_model;
+        for (int i = 0; i < 100 && !driverless(make_and_model = QueueMakeAndModel()); ++i) usleep(100000);
+        ASSERT_TRUE(driverless(make_and_model)) << make_and_model << "\n" << spooler_->Log();
     }
     void TearDown() override {
         // The scheduler first: it stops its jobs' backends, which talk to the
@@ -139,6 +151,26 @@ protected:
         args.insert(args.begin(), {"-h", spooler_->Server()});
         Tool tool(args, dir_ + "/cups-errors", program);
         return tool.Wait();
+    }
+    // The queue's make and model: the driverless PPD's ("... - IPP
+    // Everywhere") once it is made. The scheduler sets it with the PPD's
+    // filters, under the lock of the queue that its answer takes.
+    std::string QueueMakeAndModel() {
+        const std::string server = spooler_->Server();
+        const int port = std::stoi(server.substr(server.find(':') + 1));
+        http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+        if (http == nullptr) return "";
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        const std::string uri = "ipp://" + server + "/printers/P";
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-make-and-model");
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        const char* value = ippGetString(ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT), 0, nullptr);
+        const std::string make_and_model = value ? value : "";
+        ippDelete(response);
+        httpClose(http);
+        return make_and_model;
     }
     int Lp(const std::string& file, const std::vector<std::string>& options = {}) {
         std::vector<std::string> args{"-d", "P"};

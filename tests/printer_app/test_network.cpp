@@ -107,4 +107,33 @@ TEST_F(PrinterApp, WithDnsSdOffThePrintersDnsSdNameIsEmpty) {
         << ReadAll(dir_ + "/ipptool-errors");
 }
 
+// PAPPL's page that adds a printer lists the devices, DNS-SD among them, also
+// where no Avahi daemon runs: Avahi asserted on the missing client and the
+// whole server aborted. (Where a daemon runs the page would browse multicast
+// DNS, which the tests never do.)
+TEST_F(PrinterApp, ThePageThatAddsAPrinterLeavesTheServerServingWithoutAnAvahiDaemon) {
+    struct stat st;
+    if (stat("/run/avahi-daemon/socket", &st) == 0) GTEST_SKIP() << "an Avahi daemon runs here";
+    const int fd = lqrxtest::ConnectLoopback(port_);
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /addprinter HTTP/1.0\r\nHost: localhost:" + std::to_string(port_) + "\r\n\r\n";
+    ASSERT_EQ(write(fd, request.data(), request.size()), ssize_t(request.size()));
+    std::string reply;
+    char buf[4096];
+    for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 20000) > 0;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        reply.append(buf, std::size_t(n));
+    }
+    close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << reply.substr(0, 200);
+    // Still there: the printer answers.
+    EXPECT_EQ(Ipp("print/lab", "alive.test",
+                  "{\n OPERATION Get-Printer-Attributes\n GROUP operation-attributes-tag\n"
+                  " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                  " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n STATUS successful-ok\n}\n"),
+              0)
+        << Log();
+}
+
 }  // namespace

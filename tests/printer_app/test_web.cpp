@@ -631,17 +631,7 @@ TEST_F(WebPages, ThePrintersOfTheSavedStateHaveTheirPages) {
     ASSERT_NE(PageAfterJob("/lab"), "") << Log();
     server_->Signal(SIGTERM);
     ASSERT_EQ(server_->Wait(), 0) << ReadAll(dir_ + "/server-errors");
-    {
-        // PAPPL 1.3 keeps the option lists it parses while loading the state
-        // (a few hundred bytes, never freed). Under AddressSanitizer the
-        // server unwinds its allocations in full, through libcups, so that
-        // the leak checker sees they come from libpappl (scripts/lsan.supp).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string saved = asan != nullptr ? asan : "";
-        if (asan != nullptr) setenv("ASAN_OPTIONS", (saved + ":fast_unwind_on_malloc=0").c_str(), 1);
-        server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
-        if (asan != nullptr) setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    }
+    server_ = std::make_unique<Tool>(std::vector<std::string>{"server"}, dir_ + "/server-errors", LQRX_PRINTER_APP_PATH);
     Reply page;
     for (int i = 0; i < 200 && page.status != HTTP_STATUS_OK; ++i) {
         page = Http(port_, "/lab/label");

@@ -54,14 +54,18 @@ public:
     }
 
     // What a driverless queue needs beside the scheduler: lpadmin, which
-    // makes the queue's PPD from the printer's IPP attributes, lp, and the
+    // has the queue's PPD made from the printer's IPP attributes, lp, the
     // filters that turn a PDF into the raster the printer takes
     // (cups-filters, with Ghostscript) and the IPP backend.
     static constexpr const char* kDriverlessPrograms[] = {
-        "/usr/sbin/lpadmin",           "/usr/bin/lp",
-        "/usr/lib/cups/filter/pdftopdf", "/usr/lib/cups/filter/gstoraster",
-        "/usr/lib/cups/filter/rastertopwg", "/usr/lib/cups/backend/ipp",
-        "/usr/bin/gs"};
+        "/usr/sbin/lpadmin",
+        "/usr/bin/lp",
+        "/usr/lib/cups/filter/pdftopdf",
+        "/usr/lib/cups/filter/gstoraster",
+        "/usr/lib/cups/filter/rastertopwg",
+        "/usr/lib/cups/backend/ipp",
+        "/usr/bin/gs",
+    };
     // The first of them that is missing ("" when all are there).
     static std::string MissingForDriverless() {
         for (const char* program : kDriverlessPrograms)
