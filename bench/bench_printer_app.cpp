@@ -309,7 +309,7 @@ BENCHMARK(BM_PrintJobToLastByte)->UseManualTime()->Unit(benchmark::kMillisecond)
 void ManyJobs(benchmark::State& state, int clients, int jobs) {
     Server& app = App();
     if (!app.ok()) return state.SkipWithError("the server did not start, took no printer, or no label was drawn");
-    double labels = 0, seconds = 0;
+    double labels = 0, seconds = 0, sending = 0;
     for (auto _ : state) {
         app.sink().Reset();
         std::atomic<int> refused{0};
@@ -328,6 +328,7 @@ void ManyJobs(benchmark::State& state, int clients, int jobs) {
                 httpClose(http);
             });
         for (auto& t : threads) t.join();
+        sending += std::chrono::duration<double>(Clock::now() - start).count();
         const int want = clients * jobs;
         if (refused > 0 || !WaitFor([&] { return app.sink().Labels() >= want; }, 60))
             return state.SkipWithError("not every job printed");
@@ -340,6 +341,8 @@ void ManyJobs(benchmark::State& state, int clients, int jobs) {
         seconds += s;
     }
     state.counters["labels_per_s"] = seconds > 0 ? labels / seconds : 0;
+    // How long the clients took to send their jobs, of the time to the last byte.
+    state.counters["sending_share"] = seconds > 0 ? sending / seconds : 0;
 }
 
 void BM_HundredJobs(benchmark::State& state) { ManyJobs(state, 1, 100); }

@@ -4,6 +4,7 @@ import argparse
 import os
 import platform
 import re
+import shutil
 import struct
 import socket
 import subprocess
@@ -276,9 +277,14 @@ def many_jobs(app, png, clients, jobs, copies=1, process_each=False):
     labels per second from the first request to the last byte, and the labels that came."""
     app.sink.reset()
     start = time.time_ns()
+    durations = []
     if process_each:
         test = app.print_test(copies)
-        failed = sum(app.ipptool(app.uri, test, ["-f", png]) != 0 for _ in range(jobs))
+        failed = 0
+        for _ in range(jobs):
+            begun = time.time_ns()
+            failed += app.ipptool(app.uri, test, ["-f", png]) != 0
+            durations.append((time.time_ns() - begun) / 1e6)
     else:
         test = app.print_test(copies, jobs)
         processes = [app.ipptool(app.uri, test, ["-f", png], wait=False) for _ in range(clients)]
@@ -290,7 +296,8 @@ def many_jobs(app, png, clients, jobs, copies=1, process_each=False):
     alive = app.alive()
     app.restart_if_dead()
     return {"labels": labels, "wanted": want, "formats": formats, "graphics": graphics,
-            "labels_per_s": labels / seconds if seconds > 0 else 0, "clients_failed": failed, "alive": alive}
+            "labels_per_s": labels / seconds if seconds > 0 else 0, "clients_failed": failed, "alive": alive,
+            "ipptool_ms": median(durations)}
 
 
 def median(values):
@@ -393,10 +400,11 @@ def main():
                     rounds[app.name].append(many_jobs(app, png, clients, 100, process_each=process_each))
             for app in apps:
                 r = rounds[app.name]
-                print("%s: %s, %d rounds: labels/s median %.0f; labels that came %s of %d; "
+                print("%s: %s, %d rounds: labels/s median %.0f%s; labels that came %s of %d; "
                       "server alive after each: %s; clients that failed: %d" %
-                      (app.name, what, len(r),
-                       median([x["labels_per_s"] for x in r]), "/".join(str(x["labels"]) for x in r),
+                      (app.name, what, len(r), median([x["labels_per_s"] for x in r]),
+                       " (ipptool %.1f ms a process)" % median([x["ipptool_ms"] for x in r]) if process_each else "",
+                       "/".join(str(x["labels"]) for x in r),
                        r[0]["wanted"], all(x["alive"] for x in r), sum(x["clients_failed"] for x in r)))
         for app in apps:
             app.sink.reset()
@@ -412,6 +420,8 @@ def main():
     finally:
         for app in apps:
             app.stop()
+        if not args.probe:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -12,9 +12,10 @@
 // The application therefore takes PAPPL's two job entry points (the thread
 // of a spooled job and the streamed raster of a client) and its job delete,
 // which PAPPL reaches through its symbol table, so the program's own
-// definitions stand in for them: a job is processed by the first thread that
-// takes it (later ones for the same job end at once), and a printer
-// processes one job at a time (the next waits for the last to end).
+// definitions stand in for them: a job is processed by one thread only
+// (threads with nothing left to take end at once), a printer processes one
+// job at a time (the next waits for the last to end), and the oldest waiting
+// job goes first (PAPPL would start the newest).
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pappl/pappl.h>
@@ -24,16 +25,18 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "app.h"
+
+#define LQRX_APP_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
 // PAPPL runs every job, and every client, on a thread of its own, one new
 // thread after another. glibc gives threads heaps of their own (up to eight
 // a core), each keeping what was freed in it: the server's resident memory
-// grew to three times its size over a few hundred jobs. Two heaps serve it
-// as fast.
+// grew fourfold over a thousand jobs. Two heaps serve it as fast.
 const int g_heaps = mallopt(M_ARENA_MAX, 2);
 
 std::mutex g_mutex;
@@ -60,6 +63,13 @@ void Release(pappl_printer_t* printer) {
     g_printer_free.notify_all();
 }
 
+// The spooled jobs of a printer waiting to print, newest first as PAPPL
+// keeps them.
+void CollectPending(pappl_job_t* job, void* data) {
+    if (papplJobGetState(job) == IPP_JSTATE_PENDING && papplJobGetFilename(job) != nullptr)
+        static_cast<std::vector<pappl_job_t*>*>(data)->push_back(job);
+}
+
 }  // namespace
 
 void* lqrxapp::PapplNext(const char* name) {
@@ -71,21 +81,29 @@ void* lqrxapp::PapplNext(const char* name) {
     return f;
 }
 
-#define LQRX_APP_EXPORT __attribute__((visibility("default")))
-
 extern "C" {
 
-// A spooled job's thread.
+// A spooled job's thread. PAPPL starts it for the printer's newest pending
+// job; it prints the oldest one no thread has taken, so that jobs print in
+// the order they came (PAPPL starts another thread when a job ends while
+// others wait).
 LQRX_APP_EXPORT void* _papplJobProcess(pappl_job_t* job) {
     static const auto next = Next<void* (*)(pappl_job_t*)>("_papplJobProcess");
     pappl_printer_t* printer = papplJobGetPrinter(job);
     {
         std::unique_lock<std::mutex> lock(g_mutex);
-        // Another thread has it, or it is a raster a client streams.
-        if (!g_taken.insert(job).second || papplJobGetFilename(job) == nullptr) return nullptr;
         Occupy(lock, printer);
     }
-    void* result = next(job);
+    // Looked for without the lock: PAPPL deletes jobs holding its own locks.
+    std::vector<pappl_job_t*> pending;
+    papplPrinterIterateActiveJobs(printer, CollectPending, &pending, 1, 0);
+    pappl_job_t* oldest = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (auto it = pending.rbegin(); it != pending.rend() && oldest == nullptr; ++it)
+            if (g_taken.insert(*it).second) oldest = *it;
+    }
+    void* result = oldest != nullptr ? next(oldest) : nullptr;
     Release(printer);
     return result;
 }

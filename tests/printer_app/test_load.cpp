@@ -2,10 +2,12 @@
 // send a hundred Print-Jobs each through libcups's IPP calls while the
 // others do. Every job's picture is its own (its number drawn as a row of
 // squares), so the labels lqrx-render draws tell which job each one is:
-// every job must come out exactly once, with exactly its copies, and the
-// server must still serve afterwards.
+// every job must come out exactly once, with exactly its copies, each
+// client's jobs in the order it sent them, and the server must still serve
+// afterwards.
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -58,7 +60,7 @@ std::vector<Sent> Client(int port, int first, int count, const std::vector<std::
     http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
     if (http == nullptr) return {{-1, "no connection"}};
     httpSetTimeout(http, 20.0, nullptr, nullptr);
-    const std::string uri = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/lab";
+    const std::string uri = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/load";
     for (int n = first; n < first + count; ++n) {
         const std::string& png = pngs[std::size_t(n)];
         ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
@@ -68,10 +70,10 @@ std::vector<Sent> Client(int port, int first, int count, const std::vector<std::
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "image/png");
         ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", Copies(n));
         // The length is the whole body's: the request and the document.
-        http_status_t status = cupsSendRequest(http, request, "/ipp/print/lab", ippLength(request) + png.size());
+        http_status_t status = cupsSendRequest(http, request, "/ipp/print/load", ippLength(request) + png.size());
         if (status == HTTP_STATUS_CONTINUE)
             status = cupsWriteRequestData(http, png.data(), png.size());
-        ipp_t* response = status == HTTP_STATUS_CONTINUE ? cupsGetResponse(http, "/ipp/print/lab") : nullptr;
+        ipp_t* response = status == HTTP_STATUS_CONTINUE ? cupsGetResponse(http, "/ipp/print/load") : nullptr;
         Sent s{n, ""};
         if (response == nullptr) s.error = "no answer (HTTP " + std::to_string(int(status)) + ")";
         else if (ippGetStatusCode(response) != IPP_STATUS_OK)
@@ -86,6 +88,17 @@ std::vector<Sent> Client(int port, int first, int count, const std::vector<std::
 
 TEST_F(PrinterApp, FourClientsAtOnceGetEveryJobPrintedOnceWithItsCopies) {
     constexpr int kJobs = kClients * kJobsPerClient;
+    // A printer whose lqrx-render serves one connection at a time, so that
+    // its labels come in the order the printer got them (the server opens a
+    // new connection for a job when the one before has closed, and two
+    // connections served at once would interleave their labels).
+    auto serial = std::make_unique<Tool>(std::vector<std::string>{"--out", dir_ + "/labels", "--summary", "--listen", "0",
+                                                                  "--idle-timeout", "30", "--max-connections", "1"},
+                                         dir_ + "/serial-render-errors");
+    const int serial_port = lqrxtest::ListenPort(*serial);
+    ASSERT_GT(serial_port, 0);
+    ASSERT_EQ(AddPrinter("load", "socket://127.0.0.1:" + std::to_string(serial_port)), 0) << Log();
+    render_.swap(serial);  // NextLabel reads this one's labels
     std::vector<std::string> pngs;
     for (int n = 0; n <= kJobs; ++n) {
         const std::string path = dir_ + "/job.png";
@@ -112,6 +125,7 @@ TEST_F(PrinterApp, FourClientsAtOnceGetEveryJobPrintedOnceWithItsCopies) {
     std::map<int, int> printed;  // job: its labels
     std::vector<std::string> faults;
     int previous = -1, expected_copy = 1;
+    std::vector<int> last_of_client(kClients, -1);  // each client's jobs print in the order it sent them
     for (int label = 0; label < wanted; ++label) {
         const auto [path, copy] = NextLabel();
         if (path.empty()) {
@@ -132,7 +146,12 @@ TEST_F(PrinterApp, FourClientsAtOnceGetEveryJobPrintedOnceWithItsCopies) {
             faults.push_back(path + " (job " + std::to_string(n) + "): " + d);
         if (n != previous && expected_copy != 1)
             faults.push_back("job " + std::to_string(previous) + " stopped before its copy " + std::to_string(expected_copy));
-        if (n != previous) expected_copy = 1;
+        if (n != previous) {
+            expected_copy = 1;
+            int& last = last_of_client[std::size_t(n / kJobsPerClient)];
+            if (n < last) faults.push_back("job " + std::to_string(n) + " came after job " + std::to_string(last));
+            last = std::max(last, n);
+        }
         const std::string want = "label: copy " + std::to_string(expected_copy) + " of " + std::to_string(Copies(n));
         if (copy != want) faults.push_back(path + " (job " + std::to_string(n) + "): \"" + copy + "\", not \"" + want + "\"");
         expected_copy = expected_copy == Copies(n) ? 1 : expected_copy + 1;
