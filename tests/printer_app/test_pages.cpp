@@ -3,6 +3,7 @@
 // added up, its graphic downloaded once (as CUPS sends a PDF's copies: as
 // pages of their own). Pages that differ, in pixels or in what an override
 // changes, stay labels of their own.
+#include <filesystem>
 #include <regex>
 
 #include "app_fixture.h"
@@ -150,6 +151,22 @@ TEST_F(Pages, SamePagesThatAnOverrideSetsApartStayApart) {
             << ReadAll(dir_ + "/ipptool-errors");
         ExpectLabels(pages, c.labels);
     }
+    ExpectNoMoreLabels();
+}
+
+// A document that breaks off inside a page after same pages: the label they
+// make is printed once, the broken page not at all, and the job aborted
+// (once PAPPL has waited out the missing lines: about ten seconds).
+TEST_F(Pages, SamePagesBeforeABrokenPagePrintOnce) {
+    const Gray a = Bar(20), b = TestPicture();
+    ASSERT_TRUE(WritePwgRaster(dir_ + "/two.pwg", {a, a}));
+    ASSERT_TRUE(WritePwgRaster(dir_ + "/three.pwg", {a, a, b}));
+    const auto two = std::filesystem::file_size(dir_ + "/two.pwg"), three = std::filesystem::file_size(dir_ + "/three.pwg");
+    ASSERT_GT(three - two, 8000u) << "the third page must be long enough to break off inside its lines";
+    std::filesystem::resize_file(dir_ + "/three.pwg", two + (three - two) / 2);
+    Print(dir_ + "/three.pwg", "image/pwg-raster", 1);
+    EXPECT_EQ(WaitForJob("lab", 1, 8), 0) << Log();
+    ExpectLabels({a}, {{0, "label: copy 1 of 2", "darkness 10"}, {0, "label: copy 2 of 2", "darkness 10"}});
     ExpectNoMoreLabels();
 }
 
