@@ -143,10 +143,6 @@ bool PrintHeld(pappl_job_t* job, JobState* state) {
     return rc == 0 && !state->write_failed;
 }
 
-}  // namespace
-
-namespace {
-
 // The printer's darkness level (0-20) and speed letter ('\0': the printer's
 // own) for the options.
 int DarknessLevel(const pappl_pr_options_t& options) {
