@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "app_environment.h"
+#include "loopback.h"
 #include "png_page.h"
 #include "render_tool.h"
 #include <poll.h>
@@ -102,11 +104,8 @@ inline bool WriteJpeg(const std::string& path, int width, int height, bool colou
     return WriteJpegPixels(path, width, height, components, pixels);
 }
 
-// Any PNG, as 8-bit grey.
-inline bool ReadPng(const std::string& path, Gray& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+// The PNG whose reading began in image, as 8-bit grey; image is freed.
+inline bool FinishPng(png_image& image, Gray& picture) {
     image.format = PNG_FORMAT_GRAY;
     picture.width = int(image.width);
     picture.height = int(image.height);
@@ -114,6 +113,18 @@ inline bool ReadPng(const std::string& path, Gray& picture) {
     const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+// Any PNG, as 8-bit grey: of a file, or of bytes in memory.
+inline bool ReadPng(const std::string& path, Gray& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_file(&image, path.c_str()) && FinishPng(image, picture);
+}
+inline bool DecodePng(const std::string& bytes, Gray& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) && FinishPng(image, picture);
 }
 
 // Where the drawn label differs from the picture reduced to one bit (grey
@@ -139,19 +150,7 @@ inline std::string Differences(const Gray& label, const Gray& picture) {
 }
 
 // A free loopback port (the server takes it a moment later).
-inline int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
+inline int FreePort() { return lqrxtest::FreeLoopbackPort(); }
 
 // The local addresses (hex, as the kernel lists them) that listen on port.
 inline std::vector<std::string> ListeningAddresses(int port) {
@@ -243,11 +242,7 @@ protected:
 
         port_ = FreePort();
         ASSERT_GT(port_, 0);
-        setenv("LQRX_PRINTER_APP_STATE", (dir_ + "/state").c_str(), 1);
-        setenv("LQRX_PRINTER_APP_PORT", std::to_string(port_).c_str(), 1);
-        setenv("LQRX_PRINTER_APP_LISTEN", "localhost", 1);
-        setenv("LQRX_PRINTER_APP_LOG", (dir_ + "/server.log").c_str(), 1);
-        setenv("TMPDIR", dir_.c_str(), 1);
+        SetServerEnvironment(dir_, port_, dir_ + "/server.log");
         // The socket the sub-commands find the server by: in the test's
         // folder ($SNAP_COMMON/lqrx-printer-app.sock), never /run's.
         setenv("SNAP_COMMON", dir_.c_str(), 1);
@@ -350,22 +345,21 @@ protected:
     // The same for a job's job-state (3 pending, 5 processing, 7 canceled,
     // 8 aborted, 9 completed).
     int WaitForJob(const std::string& printer, int job, int state) {
-        return Ipp("print/" + printer, "wait-job.test",
-                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
-                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n DELAY 0.1\n"
-                       " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) +
-                       " REPEAT-LIMIT 150 REPEAT-NO-MATCH\n}\n");
+        return Ipp("print/" + printer, "wait-job.test", JobStateTest(job, state, true));
     }
     // One request about the job, its state the value expected: 0 when it is.
     int JobStateIs(const std::string& printer, int job, int state) {
-        return Ipp("print/" + printer, "job-state-is.test",
-                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
-                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n"
-                       " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) + "\n}\n");
+        return Ipp("print/" + printer, "job-state-is.test", JobStateTest(job, state, false));
+    }
+    // The ipptool test of a job's state: asked once, or again and again
+    // until it is the state.
+    static std::string JobStateTest(int job, int state, bool repeat) {
+        return "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+               " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+               " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
+               "\n ATTR name requesting-user-name test\n STATUS successful-ok\n" + (repeat ? " DELAY 0.1\n" : "") +
+               " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) +
+               (repeat ? " REPEAT-LIMIT 150 REPEAT-NO-MATCH" : "") + "\n}\n";
     }
     int CancelJob(const std::string& printer, int job) {
         return Ipp("print/" + printer, "cancel-job.test",
@@ -406,13 +400,7 @@ class Sink {
 public:
     Sink() {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
+        port_ = lqrxtest::BindLoopback(fd_, 4);
     }
     ~Sink() { close(fd_); }
     int port() const { return port_; }
@@ -474,13 +462,7 @@ public:
         const int small = 2048, yes = 1;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
+        port_ = lqrxtest::BindLoopback(fd_, 4);
     }
     ~DroppingSink() { Close(); }
     int port() const { return port_; }

@@ -255,19 +255,6 @@ Reply Http(int port, const std::string& path, const std::string& form = "") {
     return reply;
 }
 
-bool DecodePng(const std::string& bytes, Gray& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-    image.format = PNG_FORMAT_GRAY;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.pixels.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
-
 // An attribute's value as the DOM serializes it, entities decoded (the
 // HTTP client encodes the path as a browser does).
 std::string AttributeValue(std::string s) {
