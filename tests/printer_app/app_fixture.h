@@ -227,6 +227,17 @@ inline std::pair<std::string, std::string> NextLabelOf(Tool& render, const std::
     return {line, copy.substr(0, copy.find(" ("))};
 }
 
+// An ipptool test of one request of the operation to the printer, by user
+// "test", with the attributes (and EXPECT lines) after the operation's
+// first ones, that succeeds.
+inline std::string PrinterRequest(const std::string& operation, const std::string& attributes) {
+    return "{\n OPERATION " + operation +
+           "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
+           " ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n"
+           " ATTR name requesting-user-name test\n" +
+           attributes + " STATUS successful-ok\n}\n";
+}
+
 class PrinterApp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -301,13 +312,10 @@ protected:
     int Print(const std::string& file, const std::string& format, int copies, const std::string& content = "auto",
               const std::string& printer = "lab", const std::string& attributes = "") {
         return Ipp("print/" + printer, "print-job.test",
-                   "{\n OPERATION Print-Job\n GROUP operation-attributes-tag\n"
-                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                   " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
-                   " ATTR mimeMediaType document-format " + format + "\n GROUP job-attributes-tag\n"
-                   " ATTR integer copies " +
-                       std::to_string(copies) + "\n ATTR keyword print-content-optimize " + content + "\n" + attributes +
-                       " FILE $filename\n STATUS successful-ok\n}\n",
+                   PrinterRequest("Print-Job", " ATTR mimeMediaType document-format " + format +
+                                                   "\n GROUP job-attributes-tag\n ATTR integer copies " +
+                                                   std::to_string(copies) + "\n ATTR keyword print-content-optimize " +
+                                                   content + "\n" + attributes + " FILE $filename\n"),
                    {"-f", file});
     }
     int PrintPng(const std::string& png, int copies, const std::string& content = "auto") {
@@ -329,6 +337,38 @@ protected:
         return {line, copy.substr(0, copy.find(" ("))};
     }
 
+    // The next label lqrx-render draws, checked: it comes, its copy line is
+    // copy, and it is the picture reduced to one bit.
+    ::testing::AssertionResult NextLabelIs(const Gray& picture, const std::string& copy) {
+        const auto [path, line] = NextLabel();
+        if (path.empty()) return ::testing::AssertionFailure() << "no label came\n" << Log();
+        Gray label;
+        if (!ReadPng(path, label)) return ::testing::AssertionFailure() << path << " is no PNG";
+        std::string faults = Differences(label, picture);
+        if (line != copy) faults = "\"" + line + "\" where \"" + copy + "\" belongs" + (faults.empty() ? "" : "; ") + faults;
+        if (faults.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << faults;
+    }
+    // Raw LQRX printed to the printer as it stands (through the file
+    // label.lqrx): ipptool's exit status.
+    int PrintRaw(const std::string& raw, const std::string& printer) {
+        WriteText(dir_ + "/label.lqrx", raw);
+        return Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", printer);
+    }
+    // The settings line of the label that the picture (of 203 dpi) printed
+    // with the job attributes becomes, or what ipptool said when it failed.
+    std::string SettingsFor(const std::string& picture, const std::string& attributes) {
+        if (Print(picture, "image/png", 1, "auto", "lab", attributes) != 0)
+            return "(not printed) " + ReadAll(dir_ + "/ipptool-errors");
+        return NextSettings();
+    }
+
+    // Printer lab's label mode (label-mode-configured): ipptool's exit status.
+    int SetLabelMode(const std::string& mode) {
+        return Ipp("print/lab", "label-mode.test",
+                   PrinterRequest("Set-Printer-Attributes",
+                                  " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured " + mode + "\n"));
+    }
     // ipptool's exit status for asking again (every tenth of a second, for
     // at most about fifteen seconds) until the printer's attribute has the
     // value.
@@ -393,6 +433,14 @@ inline Gray TestPicture() {
             picture.pixels[std::size_t(y) * kWidth + x] = v;
         }
     return picture;
+}
+
+// A label format of raw LQRX, then every byte value once: what a printer
+// must get byte for byte.
+inline std::string RawLqrx(const std::string& format) {
+    std::string raw = format;
+    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
+    return raw;
 }
 
 // A loopback sink as a printer's device: every connection's bytes, in order.
