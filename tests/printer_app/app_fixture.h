@@ -4,12 +4,16 @@
 // ipptool.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <cups/raster.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
-#include <arpa/inet.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,14 +28,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t
+
 #include "app_environment.h"
 #include "loopback.h"
 #include "png_page.h"
 #include "render_tool.h"
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <jpeglib.h>
 
 namespace apptest {
 

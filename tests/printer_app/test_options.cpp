@@ -48,10 +48,10 @@ TEST_F(Options, MediaTypeAndLabelModeReachTheLabelsSettings) {
 TEST_F(Options, TheLabelModesAreAdvertisedAndNeverEmpty) {
     EXPECT_EQ(Ipp("print/lab", "label-modes.test",
                   PrinterRequest("Get-Printer-Attributes",
-                          " ATTR keyword requested-attributes label-mode-supported,label-mode-configured\n"
-                          " EXPECT label-mode-supported OF-TYPE keyword WITH-ALL-VALUES "
-                          "\"/^(tear-off|peel-off|cutter|cutter-delayed)$/\" COUNT 4\n"
-                          " EXPECT label-mode-configured OF-TYPE keyword COUNT 1 WITH-VALUE \"tear-off\"\n")),
+                                 " ATTR keyword requested-attributes label-mode-supported,label-mode-configured\n"
+                                 " EXPECT label-mode-supported OF-TYPE keyword WITH-ALL-VALUES "
+                                 "\"/^(tear-off|peel-off|cutter|cutter-delayed)$/\" COUNT 4\n"
+                                 " EXPECT label-mode-configured OF-TYPE keyword COUNT 1 WITH-VALUE \"tear-off\"\n")),
               0)
         << ReadAll(dir_ + "/ipptool-errors");
     // PAPPL takes a mode the printer lacks, or one it does not know; the
@@ -62,9 +62,9 @@ TEST_F(Options, TheLabelModesAreAdvertisedAndNeverEmpty) {
         ASSERT_EQ(SetLabelMode(mode), 0);
         EXPECT_EQ(Ipp("print/lab", "label-mode-after.test",
                       PrinterRequest("Get-Printer-Attributes",
-                              " ATTR keyword requested-attributes label-mode-configured\n DELAY 0.1\n"
-                              " EXPECT label-mode-configured COUNT 1 WITH-VALUE \"tear-off\" REPEAT-LIMIT 50"
-                              " REPEAT-NO-MATCH\n")),
+                                     " ATTR keyword requested-attributes label-mode-configured\n DELAY 0.1\n"
+                                     " EXPECT label-mode-configured COUNT 1 WITH-VALUE \"tear-off\" REPEAT-LIMIT 50"
+                                     " REPEAT-NO-MATCH\n")),
                   0)
             << Log();
     }
@@ -128,11 +128,12 @@ TEST_F(Options, APictureJobCountsItsImpression) {
         ASSERT_NE(NextLabel().first, "");
         ++job;
         EXPECT_EQ(Ipp("print/lab", "impressions.test",
-                      PrinterRequest("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(job) +
-                                                        "\n DELAY 0.1\n"
-                                                        " EXPECT job-state WITH-VALUE 9 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"
-                                                        " EXPECT job-impressions WITH-VALUE 1\n"
-                                                        " EXPECT job-impressions-completed WITH-VALUE 1\n")),
+                      PrinterRequest("Get-Job-Attributes",
+                                     " ATTR integer job-id " + std::to_string(job) +
+                                         "\n DELAY 0.1\n"
+                                         " EXPECT job-state WITH-VALUE 9 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"
+                                         " EXPECT job-impressions WITH-VALUE 1\n"
+                                         " EXPECT job-impressions-completed WITH-VALUE 1\n")),
                   0)
             << ReadAll(dir_ + "/ipptool-errors");
     }

@@ -221,13 +221,14 @@ private:
     std::chrono::steady_clock::time_point end_;
 };
 
-// One request over HTTP to the server: its status and body, within ten
-// seconds.
+// What the server answered over HTTP.
 struct Reply {
     http_status_t status = HTTP_STATUS_ERROR;
     std::string body;
 };
 
+// One request over HTTP to the server: its status and body, within ten
+// seconds.
 Reply Http(int port, const std::string& path, const std::string& form = "") {
     Reply reply;
     http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
