@@ -130,6 +130,10 @@ bool DnsSdWanted(const char* setting);
 void TurnDnsSdOff(pappl_system_t* system);
 void ApplyDnsSd(pappl_printer_t* printer);
 
+// PAPPL's own definition of a function of PAPPL's the program stands in for
+// (job_threads.cpp, overrides.cpp); the program stops when PAPPL has none.
+void* PapplNext(const char* name);
+
 // Attributes beyond PAPPL's own and the identify action (printer_attributes.cpp).
 void AddPrinterAttributes(ipp_t** attrs);
 void PrinterCreated(pappl_printer_t* printer, void* data);

@@ -46,12 +46,7 @@ std::set<pappl_printer_t*> g_printing;  // printers with a job in progress
 
 template <typename F>
 F Next(const char* name) {
-    void* f = dlsym(RTLD_NEXT, name);
-    if (f == nullptr) {
-        std::fprintf(stderr, "lqrx-printer-app: PAPPL has no %s\n", name);
-        std::abort();
-    }
-    return reinterpret_cast<F>(f);
+    return reinterpret_cast<F>(lqrxapp::PapplNext(name));
 }
 
 // Waits until the printer has no job in progress and marks it busy.
@@ -76,6 +71,15 @@ void CollectPending(pappl_job_t* job, void* data) {
 }
 
 }  // namespace
+
+void* lqrxapp::PapplNext(const char* name) {
+    void* f = dlsym(RTLD_NEXT, name);
+    if (f == nullptr) {
+        std::fprintf(stderr, "lqrx-printer-app: PAPPL has no %s\n", name);
+        std::abort();
+    }
+    return f;
+}
 
 extern "C" {
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "lqrx.h"
 #include "img_page.h"
 #include "one_bit.h"
+#include "overrides.h"
 #include "jpeg_page.h"
 #include "png_page.h"
 
@@ -36,6 +38,8 @@ struct JobState {
     unsigned pages_started = 0;
     bool skip_page = false;
     unsigned lines = 0;  // of the page, so far
+    std::vector<Override> overrides;
+    PageChoices choices;  // of the page, its overrides applied
     OneBitPage page;
     JobCopy copy;  // for the preview
 };
@@ -104,7 +108,15 @@ int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_
 }
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+    // Overrides that cannot be honoured refuse the job before any label.
+    std::vector<Override> overrides;
+    const std::string why = ReadOverrides(papplJobGetAttribute(job, "overrides"), overrides);
+    if (!why.empty()) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The overrides are refused: %s.", why.c_str());
+        return false;
+    }
     auto* state = new JobState;
+    state->overrides = std::move(overrides);
     state->device = device;
     state->copy.Start(job);
     state->job = K_Job_New();
@@ -147,6 +159,14 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     state->skip_page = options->num_pages > 0 && state->pages_started >= options->num_pages;
     ++state->pages_started;
     if (state->skip_page) return true;
+    // A job has one document (PAPPL takes no more).
+    PageChoices job_choices;
+    job_choices.darkness = options->print_darkness;
+    job_choices.has_darkness = true;
+    job_choices.content = unsigned(options->print_content_optimize);
+    job_choices.quality = int(options->print_quality);
+    job_choices.copies = options->copies;
+    state->choices = ChoicesFor(state->overrides, 1, int(std::min(state->pages_started, unsigned(INT_MAX))), job_choices);
     const unsigned dpi = options->header.HWResolution[0] > 0 ? options->header.HWResolution[0] : 203;
     if ((unsigned long long)options->header.cupsWidth * 1000 > (unsigned long long)kMaxRollWidthMils * dpi) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A page of %u pixels at %u dpi is wider than the widest label.",
@@ -167,7 +187,7 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     if (state != nullptr && state->skip_page) return true;
     const bool ok = state != nullptr &&
                     state->page.SetRow(y, line, options->header.cupsBitsPerPixel,
-                                       ChooseReduction(options->print_content_optimize, options->print_quality,
+                                       ChooseReduction(pappl_content_t(state->choices.content), ipp_quality_t(state->choices.quality),
                                                        papplJobGetFormat(job)));
     if (ok) ++state->lines;
     return ok;
@@ -186,7 +206,11 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
     const int dpi = options->printer_resolution[1] > 0 ? options->printer_resolution[1] : 203;
     const int x = std::clamp(Dots(options->media.left_offset, dpi), 0, 9999);
     const int y = std::clamp(Dots(options->media.top_offset, dpi), 0, 9999);
-    if (!ApplySettings(job, options)) return false;
+    // The page's own darkness and copies, where an override changes them.
+    pappl_pr_options_t page_options = *options;
+    page_options.print_darkness = state->choices.darkness;
+    page_options.copies = state->choices.copies;
+    if (!ApplySettings(job, &page_options)) return false;
     const std::string path = PagePicturePath(papplJobGetPrinter(job));
     if (path.empty() || !WritePicture(EncodeImg(state->page, unsigned(dpi)), path)) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page's picture could not be written: %s", std::strerror(errno));
@@ -194,7 +218,7 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
     }
     int rc = K_Get_Graphic(x, y, kGraphicModule, 'I', path.c_str());
     if (rc == 0) {
-        const int copies = options->copies;
+        const int copies = page_options.copies;
         if (copies < 1 || copies > LQRX_MAX_COPIES) {
             papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%d copies are refused.", copies);
             return false;

@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "lqrx.h"
+#include "overrides.h"
 
 namespace lqrxapp {
 namespace {
@@ -28,6 +29,9 @@ void AddPrinterAttributes(ipp_t** attrs) {
     // Get-Printer-Supported-Values answers with the supported values, never
     // with preferred ones.
     ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    // Page overrides (labels.cpp): a page's darkness, reduction and copies.
+    ippAddStrings(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "overrides-supported",
+                  int(sizeof kOverridesSupported / sizeof *kOverridesSupported), nullptr, kOverridesSupported);
 }
 
 // A printer as PAPPL creates or loads it: its DNS-SD name, and a thermal

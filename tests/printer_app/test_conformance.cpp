@@ -141,7 +141,7 @@ protected:
 // What remains (the README lists it): Print-URI and Send-URI, PDF and
 // PostScript, A4 and Letter sheets, duplex, 2-up and banner sheets are
 // features a label printer lacks; PAPPL answers a held Print-Job without its
-// job-state-reasons and supports no overrides (document-number, pages).
+// job-state-reasons.
 constexpr const char* kIpp20Groups = R"(RFC 8011 section 4.1.1: Bad request-id value 0: 1 pass
 RFC 8011 section 4.1.4: No Operation Attributes: 1 pass
 RFC 8011 section 4.1.4: attributes-charset: 1 pass
@@ -204,7 +204,7 @@ Print-Job with job-hold-until: 1 fail
 Release-Job: 1 pass
 PWG 5100.12 section 6.2 - Required Printer Description Attributes: 1 pass
 )";
-constexpr const char* kEverywhereGroups = R"(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes: 1 fail
+constexpr const char* kEverywhereGroups = R"(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes: 1 pass
 Print color.jpg-4x6: 6 pass 84 skip
 Print document-a4: 6 pass 66 skip
 Print document-letter: 6 pass 66 skip
