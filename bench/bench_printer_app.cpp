@@ -34,6 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "app_environment.h"
+#include "loopback.h"
+
 extern char** environ;
 
 namespace {
@@ -46,13 +49,7 @@ class Sink {
 public:
     Sink() {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 8) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
+        port_ = lqrxtest::BindLoopback(fd_, 8);
         thread_ = std::thread([this] { Serve(); });
     }
     ~Sink() {
@@ -170,20 +167,6 @@ std::string LabelPng(const std::string& dir) {
     return png;
 }
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
 // The server with a printer "bench" on the sink, for all the benchmarks.
 class Server {
 public:
@@ -191,13 +174,9 @@ public:
         char pattern[] = "/tmp/lqrx-bench-app.XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir_ = pattern;
-        port_ = FreePort();
-        setenv("LQRX_PRINTER_APP_STATE", (dir_ + "/state").c_str(), 1);
-        setenv("LQRX_PRINTER_APP_PORT", std::to_string(port_).c_str(), 1);
-        setenv("LQRX_PRINTER_APP_LISTEN", "localhost", 1);
-        setenv("LQRX_PRINTER_APP_LOG", (dir_ + "/log").c_str(), 1);
+        port_ = lqrxtest::FreeLoopbackPort();
+        apptest::SetServerEnvironment(dir_, port_, dir_ + "/log");
         setenv("LQRX_DNSSD", "0", 1);
-        setenv("TMPDIR", dir_.c_str(), 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

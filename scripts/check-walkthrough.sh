@@ -19,6 +19,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
+# shellcheck source=stop-process.sh
+source "$root/scripts/stop-process.sh"
 
 if [[ "${CHECK_WALKTHROUGH_INSIDE:-}" != 1 ]]; then
   [[ -x "$build/apps/printer-app/lqrx-printer-app" ]] || {
@@ -44,16 +46,9 @@ started=()
 # Stops what this script started, newest first, each by its process id
 # within five seconds.
 stop_all() {
-  local i pid
+  local i
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    pid=${started[i]}
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop_process "${started[i]}"
   done
   started=()
 }

@@ -6,6 +6,8 @@
 # Usage: scripts/run-example.sh [output folder]   (default: ./label-preview)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=stop-process.sh
+source "$root/scripts/stop-process.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build" -DLQRX_BUILD_TESTS=OFF -DLQRX_BUILD_BENCH=OFF
 out=$(realpath -m "${1:-$PWD/label-preview}")
@@ -18,13 +20,7 @@ listener=""
 # Stops the listener started below (by its process id), waiting a bounded time.
 stop_listener() {
   [[ -n "$listener" ]] || return 0
-  kill "$listener" 2>/dev/null || true
-  for _ in $(seq 50); do
-    kill -0 "$listener" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$listener" 2>/dev/null || true
-  wait "$listener" 2>/dev/null || true
+  stop_process "$listener"
   listener=""
 }
 trap 'stop_listener; rm -f "$log" "$errors"' EXIT

@@ -157,13 +157,22 @@ std::vector<std::string> Lines(const std::vector<char>& text) {
     return lines;
 }
 
-bool ListNetwork(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
-    std::lock_guard<std::mutex> lock(g_list_mutex);
-    const int length = K_GetNetPrinterBufferLen();
+// One of the library's device lists, a name a line, read with its length
+// and list functions: false when it is empty or could not be read.
+template <typename Length, typename List>
+bool ReadList(Length length_of, List list, std::vector<std::string>& lines) {
+    const int length = length_of();
     if (length <= 0) return false;
     std::vector<char> names(std::size_t(length) + 1);
-    if (K_EnumNetPrinter(names.data()) != LQRX_OK) return false;
-    const std::vector<std::string> lines = Lines(names);
+    if (list(names.data()) != LQRX_OK) return false;
+    lines = Lines(names);
+    return true;
+}
+
+bool ListNetwork(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
+    std::lock_guard<std::mutex> lock(g_list_mutex);
+    std::vector<std::string> lines;
+    if (!ReadList(K_GetNetPrinterBufferLen, K_EnumNetPrinter, lines)) return false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         char address[1024] = "";
         PortNetName(int(i), address, sizeof address);
@@ -177,11 +186,9 @@ bool ListNetwork(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
 
 bool ListUsb(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
     std::lock_guard<std::mutex> lock(g_list_mutex);
-    const int length = K_GetUSBBufferLen();
-    if (length <= 0) return false;
-    std::vector<char> names(std::size_t(length) + 1);
-    if (K_EnumUSB(names.data()) != LQRX_OK) return false;
-    const std::size_t count = Lines(names).size();
+    std::vector<std::string> lines;
+    if (!ReadList(K_GetUSBBufferLen, K_EnumUSB, lines)) return false;
+    const std::size_t count = lines.size();
     for (std::size_t n = 1; n <= count; ++n) {
         char name[1024] = "", path[1024] = "";
         int name_room = int(sizeof name), path_room = int(sizeof path);

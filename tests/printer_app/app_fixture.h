@@ -4,12 +4,16 @@
 // ipptool.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <cups/raster.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
-#include <arpa/inet.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,12 +28,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t
+
+#include "app_environment.h"
+#include "loopback.h"
 #include "png_page.h"
 #include "render_tool.h"
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <jpeglib.h>
 
 namespace apptest {
 
@@ -102,11 +107,8 @@ inline bool WriteJpeg(const std::string& path, int width, int height, bool colou
     return WriteJpegPixels(path, width, height, components, pixels);
 }
 
-// Any PNG, as 8-bit grey.
-inline bool ReadPng(const std::string& path, Gray& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+// The PNG whose reading began in image, as 8-bit grey; image is freed.
+inline bool FinishPng(png_image& image, Gray& picture) {
     image.format = PNG_FORMAT_GRAY;
     picture.width = int(image.width);
     picture.height = int(image.height);
@@ -114,6 +116,18 @@ inline bool ReadPng(const std::string& path, Gray& picture) {
     const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+// Any PNG, as 8-bit grey: of a file, or of bytes in memory.
+inline bool ReadPng(const std::string& path, Gray& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_file(&image, path.c_str()) && FinishPng(image, picture);
+}
+inline bool DecodePng(const std::string& bytes, Gray& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) && FinishPng(image, picture);
 }
 
 // Where the drawn label differs from the picture reduced to one bit (grey
@@ -139,19 +153,7 @@ inline std::string Differences(const Gray& label, const Gray& picture) {
 }
 
 // A free loopback port (the server takes it a moment later).
-inline int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
+inline int FreePort() { return lqrxtest::FreeLoopbackPort(); }
 
 // The local addresses (hex, as the kernel lists them) that listen on port.
 inline std::vector<std::string> ListeningAddresses(int port) {
@@ -228,6 +230,17 @@ inline std::pair<std::string, std::string> NextLabelOf(Tool& render, const std::
     return {line, copy.substr(0, copy.find(" ("))};
 }
 
+// An ipptool test of one request of the operation to the printer, by user
+// "test", with the attributes (and EXPECT lines) after the operation's
+// first ones, that succeeds.
+inline std::string PrinterRequest(const std::string& operation, const std::string& attributes) {
+    return "{\n OPERATION " + operation +
+           "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
+           " ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n"
+           " ATTR name requesting-user-name test\n" +
+           attributes + " STATUS successful-ok\n}\n";
+}
+
 class PrinterApp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -243,11 +256,7 @@ protected:
 
         port_ = FreePort();
         ASSERT_GT(port_, 0);
-        setenv("LQRX_PRINTER_APP_STATE", (dir_ + "/state").c_str(), 1);
-        setenv("LQRX_PRINTER_APP_PORT", std::to_string(port_).c_str(), 1);
-        setenv("LQRX_PRINTER_APP_LISTEN", "localhost", 1);
-        setenv("LQRX_PRINTER_APP_LOG", (dir_ + "/server.log").c_str(), 1);
-        setenv("TMPDIR", dir_.c_str(), 1);
+        SetServerEnvironment(dir_, port_, dir_ + "/server.log");
         // The socket the sub-commands find the server by: in the test's
         // folder ($SNAP_COMMON/lqrx-printer-app.sock), never /run's.
         setenv("SNAP_COMMON", dir_.c_str(), 1);
@@ -306,13 +315,10 @@ protected:
     int Print(const std::string& file, const std::string& format, int copies, const std::string& content = "auto",
               const std::string& printer = "lab", const std::string& attributes = "") {
         return Ipp("print/" + printer, "print-job.test",
-                   "{\n OPERATION Print-Job\n GROUP operation-attributes-tag\n"
-                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                   " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
-                   " ATTR mimeMediaType document-format " + format + "\n GROUP job-attributes-tag\n"
-                   " ATTR integer copies " +
-                       std::to_string(copies) + "\n ATTR keyword print-content-optimize " + content + "\n" + attributes +
-                       " FILE $filename\n STATUS successful-ok\n}\n",
+                   PrinterRequest("Print-Job", " ATTR mimeMediaType document-format " + format +
+                                                   "\n GROUP job-attributes-tag\n ATTR integer copies " +
+                                                   std::to_string(copies) + "\n ATTR keyword print-content-optimize " +
+                                                   content + "\n" + attributes + " FILE $filename\n"),
                    {"-f", file});
     }
     int PrintPng(const std::string& png, int copies, const std::string& content = "auto") {
@@ -334,6 +340,38 @@ protected:
         return {line, copy.substr(0, copy.find(" ("))};
     }
 
+    // The next label lqrx-render draws, checked: it comes, its copy line is
+    // copy, and it is the picture reduced to one bit.
+    ::testing::AssertionResult NextLabelIs(const Gray& picture, const std::string& copy) {
+        const auto [path, line] = NextLabel();
+        if (path.empty()) return ::testing::AssertionFailure() << "no label came\n" << Log();
+        Gray label;
+        if (!ReadPng(path, label)) return ::testing::AssertionFailure() << path << " is no PNG";
+        std::string faults = Differences(label, picture);
+        if (line != copy) faults = "\"" + line + "\" where \"" + copy + "\" belongs" + (faults.empty() ? "" : "; ") + faults;
+        if (faults.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << faults;
+    }
+    // Raw LQRX printed to the printer as it stands (through the file
+    // label.lqrx): ipptool's exit status.
+    int PrintRaw(const std::string& raw, const std::string& printer) {
+        WriteText(dir_ + "/label.lqrx", raw);
+        return Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", printer);
+    }
+    // The settings line of the label that the picture (of 203 dpi) printed
+    // with the job attributes becomes, or what ipptool said when it failed.
+    std::string SettingsFor(const std::string& picture, const std::string& attributes) {
+        if (Print(picture, "image/png", 1, "auto", "lab", attributes) != 0)
+            return "(not printed) " + ReadAll(dir_ + "/ipptool-errors");
+        return NextSettings();
+    }
+
+    // Printer lab's label mode (label-mode-configured): ipptool's exit status.
+    int SetLabelMode(const std::string& mode) {
+        return Ipp("print/lab", "label-mode.test",
+                   PrinterRequest("Set-Printer-Attributes",
+                                  " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured " + mode + "\n"));
+    }
     // ipptool's exit status for asking again (every tenth of a second, for
     // at most about fifteen seconds) until the printer's attribute has the
     // value.
@@ -350,22 +388,21 @@ protected:
     // The same for a job's job-state (3 pending, 5 processing, 7 canceled,
     // 8 aborted, 9 completed).
     int WaitForJob(const std::string& printer, int job, int state) {
-        return Ipp("print/" + printer, "wait-job.test",
-                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
-                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n DELAY 0.1\n"
-                       " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) +
-                       " REPEAT-LIMIT 150 REPEAT-NO-MATCH\n}\n");
+        return Ipp("print/" + printer, "wait-job.test", JobStateTest(job, state, true));
     }
     // One request about the job, its state the value expected: 0 when it is.
     int JobStateIs(const std::string& printer, int job, int state) {
-        return Ipp("print/" + printer, "job-state-is.test",
-                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-                   " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-                   " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
-                       "\n ATTR name requesting-user-name test\n STATUS successful-ok\n"
-                       " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) + "\n}\n");
+        return Ipp("print/" + printer, "job-state-is.test", JobStateTest(job, state, false));
+    }
+    // The ipptool test of a job's state: asked once, or again and again
+    // until it is the state.
+    static std::string JobStateTest(int job, int state, bool repeat) {
+        return "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+               " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+               " ATTR uri printer-uri $uri\n ATTR integer job-id " + std::to_string(job) +
+               "\n ATTR name requesting-user-name test\n STATUS successful-ok\n" + (repeat ? " DELAY 0.1\n" : "") +
+               " EXPECT job-state OF-TYPE enum WITH-VALUE " + std::to_string(state) +
+               (repeat ? " REPEAT-LIMIT 150 REPEAT-NO-MATCH" : "") + "\n}\n";
     }
     int CancelJob(const std::string& printer, int job) {
         return Ipp("print/" + printer, "cancel-job.test",
@@ -401,18 +438,20 @@ inline Gray TestPicture() {
     return picture;
 }
 
+// A label format of raw LQRX, then every byte value once: what a printer
+// must get byte for byte.
+inline std::string RawLqrx(const std::string& format) {
+    std::string raw = format;
+    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
+    return raw;
+}
+
 // A loopback sink as a printer's device: every connection's bytes, in order.
 class Sink {
 public:
     Sink() {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
+        port_ = lqrxtest::BindLoopback(fd_, 4);
     }
     ~Sink() { close(fd_); }
     int port() const { return port_; }
@@ -474,13 +513,7 @@ public:
         const int small = 2048, yes = 1;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
+        port_ = lqrxtest::BindLoopback(fd_, 4);
     }
     ~DroppingSink() { Close(); }
     int port() const { return port_; }

@@ -84,22 +84,13 @@ TEST_F(PrinterApp, APngPrintsPixelForPixelOnTheLibrarysNetworkPort) {
     const Gray picture = TestPicture();
     ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
     ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 2, "auto", "net"), 0) << ReadAll(dir_ + "/ipptool-errors");
-    for (int i = 1; i <= 2; ++i) {
-        const auto [path, copy] = NextLabel();
-        ASSERT_NE(path, "") << Log();
-        EXPECT_EQ(copy, "label: copy " + std::to_string(i) + " of 2");
-        Gray label;
-        ASSERT_TRUE(ReadPng(path, label));
-        EXPECT_EQ(Differences(label, picture), "") << "copy " << i;
-    }
+    for (int i = 1; i <= 2; ++i) ASSERT_TRUE(NextLabelIs(picture, "label: copy " + std::to_string(i) + " of 2"));
     EXPECT_EQ(WaitForJob("net", 1, 9), 0) << Log();
     // Raw LQRX goes the same way, untouched.
     Sink sink;
     ASSERT_EQ(AddPrinter("raw", "lqrx-tcp://127.0.0.1:" + std::to_string(sink.port())), 0) << Log();
-    std::string raw = "\x02L\r\nD11\r\nE\r\n";
-    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
-    WriteText(dir_ + "/label.lqrx", raw);
-    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "raw"), 0);
+    const std::string raw = RawLqrx("\x02L\r\nD11\r\nE\r\n");
+    ASSERT_EQ(PrintRaw(raw, "raw"), 0);
     EXPECT_EQ(sink.Receive(), raw);
 }
 
@@ -138,12 +129,10 @@ TEST_F(PrinterApp, DevicesListsWhatTheLibrarysDeviceListsFind) {
 // Raw LQRX through the local ports: a file, and a serial line (a
 // pseudo-terminal, whose other side the test reads), byte for byte.
 TEST_F(PrinterApp, RawLqrxReachesAFileAndASerialLineUntouched) {
-    std::string raw = "\x02L\r\nD11\r\n121100000100010local port\r\nE\r\n";
-    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
-    WriteText(dir_ + "/label.lqrx", raw);
+    const std::string raw = RawLqrx("\x02L\r\nD11\r\n121100000100010local port\r\nE\r\n");
 
     ASSERT_EQ(AddPrinter("file", "lqrx-file:" + dir_ + "/out.lqrx"), 0) << Log();
-    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "file"), 0);
+    ASSERT_EQ(PrintRaw(raw, "file"), 0);
     ASSERT_EQ(WaitForJob("file", 1, 9), 0) << Log();
     EXPECT_EQ(ReadAll(dir_ + "/out.lqrx"), raw);
 
@@ -157,7 +146,7 @@ TEST_F(PrinterApp, RawLqrxReachesAFileAndASerialLineUntouched) {
     ASSERT_EQ(tcsetattr(master, TCSANOW, &raw_mode), 0);
     const std::string line = ptsname(master);
     ASSERT_EQ(AddPrinter("serial", "lqrx-serial:" + line + "?baud=115200"), 0) << Log();
-    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "serial"), 0);
+    ASSERT_EQ(PrintRaw(raw, "serial"), 0);
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (got.size() < raw.size() && std::chrono::steady_clock::now() < end) {

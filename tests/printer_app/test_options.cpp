@@ -8,22 +8,7 @@ namespace {
 
 using namespace apptest;
 
-std::string Request(const std::string& operation, const std::string& attributes) {
-    return "{\n OPERATION " + operation +
-           "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
-           " ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n"
-           " ATTR name requesting-user-name test\n" +
-           attributes + " STATUS successful-ok\n}\n";
-}
-
-class Options : public PrinterApp {
-protected:
-    int SetLabelMode(const std::string& mode) {
-        return Ipp("print/lab", "label-mode.test",
-                   Request("Set-Printer-Attributes",
-                           " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured " + mode + "\n"));
-    }
-};
+class Options : public PrinterApp {};
 
 TEST_F(Options, MediaTypeAndLabelModeReachTheLabelsSettings) {
     ASSERT_TRUE(WritePng(dir_ + "/picture.png", TestPicture()));
@@ -41,13 +26,11 @@ TEST_F(Options, MediaTypeAndLabelModeReachTheLabelsSettings) {
         {media + " MEMBER keyword media-type labels\n MEMBER keyword media-tracking mark\n }\n", "sensor r"},
         {media + " MEMBER keyword media-type labels\n }\n", "sensor e"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attributes);
-        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "lab", c.attributes), 0)
-            << ReadAll(dir_ + "/ipptool-errors");
-        EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 1, darkness 10, " +
-                                      c.settings + ", direct thermal, cut/peel 0");
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsFor(dir_ + "/picture.png", c.attributes),
+                  "settings: unit dots, size record D11, amount 1, quantity 1, darkness 10, " + c.settings +
+                      ", direct thermal, cut/peel 0")
+            << c.attributes;
     // The label mode is the printer's cut/peel switch, set by every job: a
     // printer set to peel off goes back to tear-off. PAPPL takes any mode
     // keyword; one the printer lacks prints as tear-off.
@@ -64,11 +47,11 @@ TEST_F(Options, MediaTypeAndLabelModeReachTheLabelsSettings) {
 
 TEST_F(Options, TheLabelModesAreAdvertisedAndNeverEmpty) {
     EXPECT_EQ(Ipp("print/lab", "label-modes.test",
-                  Request("Get-Printer-Attributes",
-                          " ATTR keyword requested-attributes label-mode-supported,label-mode-configured\n"
-                          " EXPECT label-mode-supported OF-TYPE keyword WITH-ALL-VALUES "
-                          "\"/^(tear-off|peel-off|cutter|cutter-delayed)$/\" COUNT 4\n"
-                          " EXPECT label-mode-configured OF-TYPE keyword COUNT 1 WITH-VALUE \"tear-off\"\n")),
+                  PrinterRequest("Get-Printer-Attributes",
+                                 " ATTR keyword requested-attributes label-mode-supported,label-mode-configured\n"
+                                 " EXPECT label-mode-supported OF-TYPE keyword WITH-ALL-VALUES "
+                                 "\"/^(tear-off|peel-off|cutter|cutter-delayed)$/\" COUNT 4\n"
+                                 " EXPECT label-mode-configured OF-TYPE keyword COUNT 1 WITH-VALUE \"tear-off\"\n")),
               0)
         << ReadAll(dir_ + "/ipptool-errors");
     // PAPPL takes a mode the printer lacks, or one it does not know; the
@@ -78,10 +61,10 @@ TEST_F(Options, TheLabelModesAreAdvertisedAndNeverEmpty) {
         ASSERT_EQ(SetLabelMode("peel-off"), 0);
         ASSERT_EQ(SetLabelMode(mode), 0);
         EXPECT_EQ(Ipp("print/lab", "label-mode-after.test",
-                      Request("Get-Printer-Attributes",
-                              " ATTR keyword requested-attributes label-mode-configured\n DELAY 0.1\n"
-                              " EXPECT label-mode-configured COUNT 1 WITH-VALUE \"tear-off\" REPEAT-LIMIT 50"
-                              " REPEAT-NO-MATCH\n")),
+                      PrinterRequest("Get-Printer-Attributes",
+                                     " ATTR keyword requested-attributes label-mode-configured\n DELAY 0.1\n"
+                                     " EXPECT label-mode-configured COUNT 1 WITH-VALUE \"tear-off\" REPEAT-LIMIT 50"
+                                     " REPEAT-NO-MATCH\n")),
                   0)
             << Log();
     }
@@ -145,11 +128,12 @@ TEST_F(Options, APictureJobCountsItsImpression) {
         ASSERT_NE(NextLabel().first, "");
         ++job;
         EXPECT_EQ(Ipp("print/lab", "impressions.test",
-                      Request("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(job) +
-                                                        "\n DELAY 0.1\n"
-                                                        " EXPECT job-state WITH-VALUE 9 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"
-                                                        " EXPECT job-impressions WITH-VALUE 1\n"
-                                                        " EXPECT job-impressions-completed WITH-VALUE 1\n")),
+                      PrinterRequest("Get-Job-Attributes",
+                                     " ATTR integer job-id " + std::to_string(job) +
+                                         "\n DELAY 0.1\n"
+                                         " EXPECT job-state WITH-VALUE 9 REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"
+                                         " EXPECT job-impressions WITH-VALUE 1\n"
+                                         " EXPECT job-impressions-completed WITH-VALUE 1\n")),
                   0)
             << ReadAll(dir_ + "/ipptool-errors");
     }
@@ -161,7 +145,7 @@ TEST_F(Options, IdentifyFeedsOneLabel) {
     ASSERT_GT(sink.port(), 0);
     ASSERT_EQ(AddPrinter("sink", "socket://127.0.0.1:" + std::to_string(sink.port())), 0) << Log();
     ASSERT_EQ(Ipp("print/sink", "identify.test",
-                  Request("Identify-Printer", " ATTR keyword identify-actions sound\n")),
+                  PrinterRequest("Identify-Printer", " ATTR keyword identify-actions sound\n")),
               0)
         << ReadAll(dir_ + "/ipptool-errors");
     EXPECT_EQ(sink.Receive(), "\x02L\r\nD11\r\n^01\r\nQ0001\r\nE\r\n");

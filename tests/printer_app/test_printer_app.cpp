@@ -20,26 +20,14 @@ TEST_F(PrinterApp, APngBecomesOneLabelOfItsPixelsReducedToOneBit) {
     const Gray picture = TestPicture();
     ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
     ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0) << ReadAll(dir_ + "/ipptool-errors");
-    const auto [path, copy] = NextLabel();
-    ASSERT_NE(path, "") << Log();
-    EXPECT_EQ(copy, "label: copy 1 of 1");
-    Gray label;
-    ASSERT_TRUE(ReadPng(path, label));
-    EXPECT_EQ(Differences(label, picture), "");
+    EXPECT_TRUE(NextLabelIs(picture, "label: copy 1 of 1"));
 }
 
 TEST_F(PrinterApp, CopiesAreTheLabelQuantityOfOneGraphic) {
     const Gray picture = TestPicture();
     ASSERT_TRUE(WritePng(dir_ + "/picture.png", picture));
     ASSERT_EQ(PrintPng(dir_ + "/picture.png", 3), 0) << ReadAll(dir_ + "/ipptool-errors");
-    for (int i = 1; i <= 3; ++i) {
-        const auto [path, copy] = NextLabel();
-        ASSERT_NE(path, "") << Log();
-        EXPECT_EQ(copy, "label: copy " + std::to_string(i) + " of 3");
-        Gray label;
-        ASSERT_TRUE(ReadPng(path, label));
-        EXPECT_EQ(Differences(label, picture), "") << "copy " << i;
-    }
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(NextLabelIs(picture, "label: copy " + std::to_string(i) + " of 3"));
     // Nothing more: a fourth label would be a copy sent again.
     ASSERT_EQ(PrintPng(dir_ + "/picture.png", 1), 0);
     EXPECT_EQ(NextLabel().second, "label: copy 1 of 1");
@@ -87,10 +75,8 @@ TEST_F(PrinterApp, RawLqrxGoesToThePrinterUntouched) {
     Sink sink;
     ASSERT_GT(sink.port(), 0);
     ASSERT_EQ(AddPrinter("sink", "socket://127.0.0.1:" + std::to_string(sink.port())), 0) << Log();
-    std::string raw = "\x02L\r\nD11\r\n121100000100010raw text\r\nE\r\n";
-    for (int b = 0; b < 256; ++b) raw.push_back(char(b));
-    WriteText(dir_ + "/label.lqrx", raw);
-    ASSERT_EQ(Print(dir_ + "/label.lqrx", "application/vnd.lqrx", 1, "auto", "sink"), 0);
+    const std::string raw = RawLqrx("\x02L\r\nD11\r\n121100000100010raw text\r\nE\r\n");
+    ASSERT_EQ(PrintRaw(raw, "sink"), 0);
     EXPECT_EQ(sink.Receive(), raw);
 }
 
@@ -138,25 +124,15 @@ TEST_F(PrinterApp, OptionsBecomeTheLabelsSettings) {
         {media + "mark\n }\n", "darkness 10, sensor r, direct thermal, cut/peel 0"},
         {media + "continuous\n }\n", "darkness 10, sensor c, continuous length 100, direct thermal, cut/peel 0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attributes);
-        ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 1, "auto", "lab", c.attributes), 0)
-            << ReadAll(dir_ + "/ipptool-errors");
-        EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 1, " + c.settings);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsFor(dir_ + "/picture.png", c.attributes),
+                  "settings: unit dots, size record D11, amount 1, quantity 1, " + c.settings)
+            << c.attributes;
     // The printer's label mode: the cutter after every label, or after a
     // page's copies.
     for (const auto& [mode, cut] : {std::pair{"cutter", 1}, std::pair{"cutter-delayed", 3}}) {
         SCOPED_TRACE(mode);
-        ASSERT_EQ(Ipp("print/lab", "label-mode.test",
-                      std::string("{\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
-                                  " ATTR charset attributes-charset utf-8\n"
-                                  " ATTR naturalLanguage attributes-natural-language en\n"
-                                  " ATTR uri printer-uri $uri\n ATTR name requesting-user-name test\n"
-                                  " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured ") +
-                          mode + "\n STATUS successful-ok\n}\n"),
-                  0)
-            << Log();
+        ASSERT_EQ(SetLabelMode(mode), 0) << Log();
         ASSERT_EQ(Print(dir_ + "/picture.png", "image/png", 3), 0);
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(NextSettings(), "settings: unit dots, size record D11, amount 1, quantity 3, darkness 10, sensor e, "
@@ -206,15 +182,9 @@ TEST_F(PrinterApp, PwgRasterPagesAreLabelsWithTheirCopies) {
     ASSERT_TRUE(WritePwgRaster(dir_ + "/pages.pwg", pages));
     ASSERT_EQ(Print(dir_ + "/pages.pwg", "image/pwg-raster", 2), 0) << ReadAll(dir_ + "/ipptool-errors");
     for (int page = 0; page < 2; ++page)
-        for (int copy = 1; copy <= 2; ++copy) {
-            SCOPED_TRACE("page " + std::to_string(page + 1) + " copy " + std::to_string(copy));
-            const auto [path, line] = NextLabel();
-            ASSERT_NE(path, "") << Log();
-            EXPECT_EQ(line, "label: copy " + std::to_string(copy) + " of 2");
-            Gray label;
-            ASSERT_TRUE(ReadPng(path, label));
-            EXPECT_EQ(Differences(label, pages[std::size_t(page)]), "");
-        }
+        for (int copy = 1; copy <= 2; ++copy)
+            ASSERT_TRUE(NextLabelIs(pages[std::size_t(page)], "label: copy " + std::to_string(copy) + " of 2"))
+                << "page " << page + 1 << " copy " << copy;
 }
 
 }  // namespace

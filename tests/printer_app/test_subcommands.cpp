@@ -33,12 +33,7 @@ TEST_F(SubCommands, SubmitPrintsAPngAsItsLabel) {
     const auto [rc, out] = Run({"submit", "-d", "lab", dir_ + "/picture.png"});
     ASSERT_EQ(rc, 0) << out << Log();
     EXPECT_EQ(out, "lab-1\n");  // the printer and the job
-    const auto [path, copy] = NextLabel();
-    ASSERT_NE(path, "") << Log();
-    EXPECT_EQ(copy, "label: copy 1 of 1");
-    Gray label;
-    ASSERT_TRUE(ReadPng(path, label));
-    EXPECT_EQ(Differences(label, picture), "");
+    ASSERT_TRUE(NextLabelIs(picture, "label: copy 1 of 1"));
     // Copies are the label quantity here too.
     ASSERT_EQ(Run({"submit", "-d", "lab", "-o", "copies=2", dir_ + "/picture.png"}).first, 0);
     EXPECT_EQ(NextLabel().second, "label: copy 1 of 2");

@@ -221,13 +221,14 @@ private:
     std::chrono::steady_clock::time_point end_;
 };
 
-// One request over HTTP to the server: its status and body, within ten
-// seconds.
+// What the server answered over HTTP.
 struct Reply {
     http_status_t status = HTTP_STATUS_ERROR;
     std::string body;
 };
 
+// One request over HTTP to the server: its status and body, within ten
+// seconds.
 Reply Http(int port, const std::string& path, const std::string& form = "") {
     Reply reply;
     http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
@@ -253,19 +254,6 @@ Reply Http(int port, const std::string& path, const std::string& form = "") {
     }
     httpClose(http);
     return reply;
-}
-
-bool DecodePng(const std::string& bytes, Gray& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-    image.format = PNG_FORMAT_GRAY;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.pixels.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
 }
 
 // An attribute's value as the DOM serializes it, entities decoded (the
