@@ -2,7 +2,11 @@
 // page reduced to one bit, downloaded as a graphic (an IMG picture, through a
 // file of the printer's own) and printed through the library's calls
 // on a job object of the library whose writer writes to the printer's device.
-// Copies are the label quantity; the graphic goes out once.
+// Copies are the label quantity; the graphic goes out once. Consecutive
+// pages that make the same label (the same pixels at the same place with the
+// same settings and copies, as CUPS sends a PDF's copies) are one label of
+// their copies added up: a finished page is held until the next one differs
+// or the job ends.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +32,18 @@ namespace {
 
 constexpr int kGraphicModule = 1;  // memory module A
 
+// A finished page not yet sent: its picture, where it goes, its settings
+// (the page's own darkness and copies) and the copies of the pages like it
+// that came one after another.
+struct HeldLabel {
+    bool held = false;
+    OneBitPage page;
+    std::uint64_t hash = 0;
+    int x = 0, y = 0, dpi = 0;
+    pappl_pr_options_t options{};
+    int quantity = 0;
+};
+
 // What one job of a printer holds, from its start to its end.
 struct JobState {
     LqrxJob* job = nullptr;
@@ -41,8 +58,26 @@ struct JobState {
     std::vector<Override> overrides;
     PageChoices choices;  // of the page, its overrides applied
     OneBitPage page;
+    HeldLabel held;
     JobCopy copy;  // for the preview
 };
+
+// FNV-1a of the page's packed rows: pages that differ almost always differ here.
+std::uint64_t PageHash(const OneBitPage& page) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned y = 0; y < page.height(); ++y) {
+        const unsigned char* row = page.row(y);
+        for (std::size_t i = 0; i < page.row_bytes(); ++i) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool SamePixels(const OneBitPage& a, const OneBitPage& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (unsigned y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), a.row_bytes()) != 0) return false;
+    return true;
+}
 
 // The picture written whole to the file at path, over what it held (its
 // length cut only when it changes, which costs the file system more).
@@ -84,6 +119,52 @@ bool ApplySettings(pappl_job_t* job, pappl_pr_options_t* options) {
     return rc == 0;
 }
 
+// The held page printed as one label, its quantity the copies of the pages
+// it stands for; nothing held afterwards, printed or not, so that no page
+// prints twice. In cutter-delayed mode the cutter still cuts after each
+// page's copies (the settings' copies), as it would for the pages one by one.
+bool PrintHeld(pappl_job_t* job, JobState* state) {
+    HeldLabel& held = state->held;
+    if (!held.held) return true;
+    held.held = false;
+    if (!ApplySettings(job, &held.options)) return false;
+    const std::string path = PagePicturePath(papplJobGetPrinter(job));
+    if (path.empty() || !WritePicture(EncodeImg(held.page, unsigned(held.dpi)), path)) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page's picture could not be written: %s", std::strerror(errno));
+        return false;
+    }
+    int rc = K_Get_Graphic(held.x, held.y, kGraphicModule, 'I', path.c_str());
+    if (rc == 0) {
+        const int copies = held.quantity;
+        rc = SendUntilTaken(job, state->device, [copies] { return K_Print_Out(1, 1, copies, 1); });
+        if (rc == 0) state->write_failed = false;  // all of the label, sent again or not
+    }
+    if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The label was not printed (%d).", rc);
+    return rc == 0 && !state->write_failed;
+}
+
+// The printer's darkness level (0-20) and speed letter ('\0': the printer's
+// own) for the options.
+int DarknessLevel(const pappl_pr_options_t& options) {
+    const int darkness = std::clamp(options.darkness_configured + options.print_darkness, 0, 100);
+    return (darkness * 20 + 50) / 100;
+}
+
+char SpeedLetter(const pappl_pr_options_t& options) {
+    if (options.print_speed <= 0) return '\0';
+    const int ips = std::clamp((options.print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
+    return char('A' + ips - 1);
+}
+
+// Whether two pages' options send the printer the same label settings and
+// copies. The copies count too: in cutter-delayed mode they are where the
+// cutter cuts, and pages whose overrides differ stay labels of their own.
+bool SameSettings(const pappl_pr_options_t& a, const pappl_pr_options_t& b) {
+    const Sensing sa = ChooseSensing(a.media), sb = ChooseSensing(b.media);
+    return DarknessLevel(a) == DarknessLevel(b) && SpeedLetter(a) == SpeedLetter(b) && a.copies == b.copies &&
+           sa.type == sb.type && sa.continuous_length == sb.continuous_length;
+}
+
 }  // namespace
 
 int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_t& options) {
@@ -92,14 +173,10 @@ int SetLabelSettings(const pappl_pr_driver_data_t& data, const pappl_pr_options_
     // The printer's label mode: its cut/peel switch; the cutter after every
     // label, or after the copies of each page; tear-off cuts nothing.
     int rc = info != nullptr ? K_Set_Syssetting(info->thermal_transfer ? 2 : 1, CutPeel(data.mode_configured), 0, 0, 0) : 0;
-    const int darkness = std::clamp(options.darkness_configured + options.print_darkness, 0, 100);
-    if (rc == 0) rc = K_Set_Darkness((darkness * 20 + 50) / 100);
+    if (rc == 0) rc = K_Set_Darkness(DarknessLevel(options));
     if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER) rc = K_Set_Cutting(1);
     if (rc == 0 && data.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED) rc = K_Set_Cutting(options.copies);
-    if (rc == 0 && options.print_speed > 0) {
-        const int ips = std::clamp((options.print_speed + kSpeedStep / 2) / kSpeedStep, 1, kSpeedLetters);
-        rc = K_Set_Speed(char('A' + ips - 1));
-    }
+    if (rc == 0 && SpeedLetter(options) != '\0') rc = K_Set_Speed(SpeedLetter(options));
     if (rc == 0) {
         const Sensing sensing = ChooseSensing(options.media);
         rc = K_Set_Sensor_Mode(sensing.type, sensing.continuous_length);
@@ -142,7 +219,9 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
 bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
     auto* state = static_cast<JobState*>(papplJobGetData(job));
     if (state == nullptr) return false;
-    const bool ok = !state->write_failed;
+    // The page held is printed whatever ended the job: it was finished
+    // before, and would have been printed already one page at a time.
+    const bool ok = PrintHeld(job, state) && !state->write_failed;
     K_ClosePrn();
     K_Job_Select(state->previous);
     K_Job_Free(state->job);
@@ -210,24 +289,30 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, uns
     pappl_pr_options_t page_options = *options;
     page_options.print_darkness = state->choices.darkness;
     page_options.copies = state->choices.copies;
-    if (!ApplySettings(job, &page_options)) return false;
-    const std::string path = PagePicturePath(papplJobGetPrinter(job));
-    if (path.empty() || !WritePicture(EncodeImg(state->page, unsigned(dpi)), path)) {
-        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The page's picture could not be written: %s", std::strerror(errno));
+    const int copies = page_options.copies;
+    if (copies < 1 || copies > LQRX_MAX_COPIES) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%d copies are refused.", copies);
         return false;
     }
-    int rc = K_Get_Graphic(x, y, kGraphicModule, 'I', path.c_str());
-    if (rc == 0) {
-        const int copies = page_options.copies;
-        if (copies < 1 || copies > LQRX_MAX_COPIES) {
-            papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%d copies are refused.", copies);
-            return false;
-        }
-        rc = SendUntilTaken(job, state->device, [copies] { return K_Print_Out(1, 1, copies, 1); });
-        if (rc == 0) state->write_failed = false;  // all of the label, sent again or not
+    // The same label as the one held: its copies added to the held one's.
+    HeldLabel& held = state->held;
+    const std::uint64_t hash = PageHash(state->page);
+    if (held.held && held.hash == hash && held.x == x && held.y == y && held.dpi == dpi &&
+        held.quantity <= LQRX_MAX_COPIES - copies && SameSettings(held.options, page_options) &&
+        SamePixels(held.page, state->page)) {
+        held.quantity += copies;
+        return true;
     }
-    if (rc != 0) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The label was not printed (%d).", rc);
-    return rc == 0 && !state->write_failed;
+    if (!PrintHeld(job, state)) return false;
+    std::swap(held.page, state->page);
+    held.hash = hash;
+    held.x = x;
+    held.y = y;
+    held.dpi = dpi;
+    held.options = page_options;
+    held.quantity = copies;
+    held.held = true;
+    return true;
 }
 
 // Raw LQRX: the document's bytes, as they are. On a device of the library's

@@ -206,7 +206,8 @@ protected:
 };
 
 // The queue's default size is the printer's default label, so a PDF printed
-// with no options lands on it; its copies, made by CUPS, are labels each.
+// with no options lands on it. CUPS makes its copies as pages of their own;
+// they reach the printer as one label of that quantity, its graphic once.
 // Ghostscript draws the corners of glyphs a little apart from cairo: the ink
 // is compared within two pixels of its edges.
 TEST_F(CupsQueue, APdfPrintedWithLpBecomesLabelsWithItsInk) {
@@ -221,8 +222,13 @@ TEST_F(CupsQueue, APdfPrintedWithLpBecomesLabelsWithItsInk) {
         ASSERT_EQ(Lp(dir_ + "/label.pdf", c.options), 0) << ReadAll(dir_ + "/cups-errors");
         for (int i = 1; i <= c.labels; ++i) {
             SCOPED_TRACE("label " + std::to_string(i));
-            const Gray label = NextLabelPicture();
-            ASSERT_GT(label.width, 0);
+            const auto [path, copy] = NextLabel();
+            ASSERT_NE(path, "") << "no label came\n" << Log();
+            EXPECT_EQ(copy, "label: copy " + std::to_string(i) + " of " + std::to_string(c.labels));
+            // The copies of one label: one graphic, downloaded before it.
+            Gray label;
+            ASSERT_TRUE(ReadPng(path, label)) << path;
+            EXPECT_EQ(GraphicSize(path), std::to_string(kWidth) + " x " + std::to_string(kHeight));
             EXPECT_EQ(DifferencesBeyondEdges(label, picture, 2), "");
         }
     }

@@ -79,8 +79,9 @@ TEST_F(Overrides, AnOverrideChangesItsPagesOnly) {
         std::vector<std::string> overrides;
         std::vector<Label> labels;  // one per label drawn, in order
     } cases[] = {
-        {"no overrides", {}, {{"darkness 10", "label: copy 1 of 1", false}, {"darkness 10", "label: copy 1 of 1", false},
-                              {"darkness 10", "label: copy 1 of 1", false}}},
+        // Pages that make the same label are one label, their copies its quantity.
+        {"no overrides", {}, {{"darkness 10", "label: copy 1 of 3", false}, {"darkness 10", "label: copy 2 of 3", false},
+                              {"darkness 10", "label: copy 3 of 3", false}}},
         {"photo on page 2",
          {" MEMBER rangeOfInteger pages 2-2\n MEMBER keyword print-content-optimize photo\n"},
          {{"darkness 10", "label: copy 1 of 1", false}, {"darkness 10", "label: copy 1 of 1", true},
@@ -100,8 +101,8 @@ TEST_F(Overrides, AnOverrideChangesItsPagesOnly) {
           {"darkness 10", "label: copy 1 of 1", false}, {"darkness 10", "label: copy 1 of 2", false},
           {"darkness 10", "label: copy 2 of 2", false}}},
         {"a document the job lacks", {" MEMBER rangeOfInteger document-numbers 2-5\n MEMBER integer print-darkness 50\n"},
-         {{"darkness 10", "label: copy 1 of 1", false}, {"darkness 10", "label: copy 1 of 1", false},
-          {"darkness 10", "label: copy 1 of 1", false}}},
+         {{"darkness 10", "label: copy 1 of 3", false}, {"darkness 10", "label: copy 2 of 3", false},
+          {"darkness 10", "label: copy 3 of 3", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,13 +196,14 @@ TEST_F(Overrides, OverridesThatCannotBeHonouredRefuseTheJob) {
             EXPECT_NE(Log().find(std::string("The overrides are refused: ") + c.why + "."), std::string::npos) << Log();
         }
     const int job = 0;
-    // None of them printed a label; a good job after them prints its first.
+    // None of them printed a label; a good job after them prints its first
+    // (its three same pages one label of three copies).
     ASSERT_EQ(PrintThree(""), 0);
     EXPECT_EQ(JobEnds(job + 1, 9), 0) << Log();
     for (int page = 1; page <= 3; ++page) {
         const auto [path, copy] = NextLabel();
         EXPECT_NE(path, "") << "page " << page;
-        EXPECT_EQ(copy, "label: copy 1 of 1");
+        EXPECT_EQ(copy, "label: copy " + std::to_string(page) + " of 3");
     }
     const std::string labels = dir_ + "/labels";
     std::vector<std::string> pictures;
