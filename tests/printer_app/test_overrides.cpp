@@ -8,14 +8,6 @@ namespace {
 
 using namespace apptest;
 
-std::string Request(const std::string& operation, const std::string& attributes) {
-    return "{\n OPERATION " + operation +
-           "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
-           " ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n"
-           " ATTR name requesting-user-name test\n" +
-           attributes + " STATUS successful-ok\n}\n";
-}
-
 std::string OverridesAttribute(const std::vector<std::string>& collections) {
     std::string text = " ATTR collection overrides";
     for (std::size_t i = 0; i < collections.size(); ++i) text += (i ? ",{\n" : " {\n") + collections[i] + " }";
@@ -48,9 +40,9 @@ protected:
     // The job's state once it has ended, within about ten seconds.
     int JobEnds(int job, int state) {
         return Ipp("print/lab", "job-state.test",
-                   Request("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(job) +
-                                                     "\n DELAY 0.1\n EXPECT job-state WITH-VALUE " + std::to_string(state) +
-                                                     " REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"));
+                   PrinterRequest("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(job) +
+                                                            "\n DELAY 0.1\n EXPECT job-state WITH-VALUE " +
+                                                            std::to_string(state) + " REPEAT-LIMIT 100 REPEAT-NO-MATCH\n"));
     }
 };
 
@@ -67,11 +59,11 @@ std::string Darkness(const std::string& settings) {
 
 TEST_F(Overrides, AnOverrideChangesItsPagesOnly) {
     EXPECT_EQ(Ipp("print/lab", "overrides-supported.test",
-                  Request("Get-Printer-Attributes",
-                          " ATTR keyword requested-attributes overrides-supported\n"
-                          " EXPECT overrides-supported OF-TYPE keyword COUNT 7 WITH-ALL-VALUES "
-                          "\"/^(document-number|document-numbers|pages|copies|print-content-optimize|"
-                          "print-darkness|print-quality)$/\"\n")),
+                  PrinterRequest("Get-Printer-Attributes",
+                                 " ATTR keyword requested-attributes overrides-supported\n"
+                                 " EXPECT overrides-supported OF-TYPE keyword COUNT 7 WITH-ALL-VALUES "
+                                 "\"/^(document-number|document-numbers|pages|copies|print-content-optimize|"
+                                 "print-darkness|print-quality)$/\"\n")),
               0)
         << ReadAll(dir_ + "/ipptool-errors");
     struct Case {
@@ -123,11 +115,11 @@ TEST_F(Overrides, AnOverrideChangesItsPagesOnly) {
 // Create-Job keeps the overrides for the document Send-Document brings.
 TEST_F(Overrides, CreateJobKeepsTheOverridesForItsDocument) {
     ASSERT_EQ(Ipp("print/lab", "create-send.test",
-                  Request("Create-Job", " GROUP job-attributes-tag\n" +
-                                            OverridesAttribute({" MEMBER rangeOfInteger pages 2-2\n"
-                                                                " MEMBER keyword print-content-optimize photo\n"
-                                                                " MEMBER integer print-darkness 50\n"}) +
-                                            " EXPECT job-id\n") +
+                  PrinterRequest("Create-Job", " GROUP job-attributes-tag\n" +
+                                                   OverridesAttribute({" MEMBER rangeOfInteger pages 2-2\n"
+                                                                       " MEMBER keyword print-content-optimize photo\n"
+                                                                       " MEMBER integer print-darkness 50\n"}) +
+                                                   " EXPECT job-id\n") +
                       "{\n OPERATION Send-Document\n GROUP operation-attributes-tag\n"
                       " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
                       " ATTR uri printer-uri $uri\n ATTR integer job-id $job-id\n ATTR name requesting-user-name test\n"

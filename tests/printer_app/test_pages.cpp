@@ -12,14 +12,6 @@ namespace {
 
 using namespace apptest;
 
-std::string Request(const std::string& operation, const std::string& attributes) {
-    return "{\n OPERATION " + operation +
-           "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
-           " ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n"
-           " ATTR name requesting-user-name test\n" +
-           attributes + " STATUS successful-ok\n}\n";
-}
-
 // A page of a bar as wide as the label at row `row`, black on white.
 Gray Bar(int row) {
     Gray page{kWidth, kHeight, std::vector<unsigned char>(std::size_t(kWidth) * kHeight, 255)};
@@ -174,8 +166,8 @@ TEST_F(Pages, SamePagesBeforeABrokenPagePrintOnce) {
 // made one label still cut where they would one by one.
 TEST_F(Pages, SamePagesKeepTheirCutsInCutterDelayedMode) {
     ASSERT_EQ(Ipp("print/lab", "label-mode.test",
-                  Request("Set-Printer-Attributes",
-                          " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured cutter-delayed\n")),
+                  PrinterRequest("Set-Printer-Attributes",
+                                 " GROUP printer-attributes-tag\n ATTR keyword label-mode-configured cutter-delayed\n")),
               0)
         << Log();
     const Gray a = Bar(20);
