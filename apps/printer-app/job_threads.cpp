@@ -39,10 +39,15 @@ namespace {
 // grew fourfold over a thousand jobs. Two heaps serve it as fast.
 const int g_heaps = mallopt(M_ARENA_MAX, 2);
 
-std::mutex g_mutex;
-std::condition_variable g_printer_free;
-std::set<pappl_job_t*> g_taken;       // jobs a thread has taken, until PAPPL deletes them
-std::set<pappl_printer_t*> g_printing;  // printers with a job in progress
+// Never destroyed: PAPPL's threads may still wait on it while the program
+// exits and runs the destructors of its globals.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable printer_free;
+    std::set<pappl_job_t*> taken;       // jobs a thread has taken, until PAPPL deletes them
+    std::set<pappl_printer_t*> printing;  // printers with a job in progress
+};
+Shared& g = *new Shared;
 
 template <typename F>
 F Next(const char* name) {
@@ -51,16 +56,16 @@ F Next(const char* name) {
 
 // Waits until the printer has no job in progress and marks it busy.
 void Occupy(std::unique_lock<std::mutex>& lock, pappl_printer_t* printer) {
-    g_printer_free.wait(lock, [&] { return g_printing.count(printer) == 0; });
-    g_printing.insert(printer);
+    g.printer_free.wait(lock, [&] { return g.printing.count(printer) == 0; });
+    g.printing.insert(printer);
 }
 
 void Release(pappl_printer_t* printer) {
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_printing.erase(printer);
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.printing.erase(printer);
     }
-    g_printer_free.notify_all();
+    g.printer_free.notify_all();
 }
 
 // The spooled jobs of a printer waiting to print, newest first as PAPPL
@@ -91,7 +96,7 @@ LQRX_APP_EXPORT void* _papplJobProcess(pappl_job_t* job) {
     static const auto next = Next<void* (*)(pappl_job_t*)>("_papplJobProcess");
     pappl_printer_t* printer = papplJobGetPrinter(job);
     {
-        std::unique_lock<std::mutex> lock(g_mutex);
+        std::unique_lock<std::mutex> lock(g.mutex);
         Occupy(lock, printer);
     }
     // Looked for without the lock: PAPPL deletes jobs holding its own locks.
@@ -99,9 +104,9 @@ LQRX_APP_EXPORT void* _papplJobProcess(pappl_job_t* job) {
     papplPrinterIterateActiveJobs(printer, CollectPending, &pending, 1, 0);
     pappl_job_t* oldest = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g.mutex);
         for (auto it = pending.rbegin(); it != pending.rend() && oldest == nullptr; ++it)
-            if (g_taken.insert(*it).second) oldest = *it;
+            if (g.taken.insert(*it).second) oldest = *it;
     }
     void* result = oldest != nullptr ? next(oldest) : nullptr;
     Release(printer);
@@ -114,8 +119,8 @@ LQRX_APP_EXPORT void _papplJobProcessRaster(pappl_job_t* job, pappl_client_t* cl
     static const auto next = Next<void (*)(pappl_job_t*, pappl_client_t*)>("_papplJobProcessRaster");
     pappl_printer_t* printer = papplJobGetPrinter(job);
     {
-        std::unique_lock<std::mutex> lock(g_mutex);
-        g_taken.insert(job);
+        std::unique_lock<std::mutex> lock(g.mutex);
+        g.taken.insert(job);
         Occupy(lock, printer);
     }
     next(job, client);
@@ -125,8 +130,8 @@ LQRX_APP_EXPORT void _papplJobProcessRaster(pappl_job_t* job, pappl_client_t* cl
 LQRX_APP_EXPORT void _papplJobDelete(pappl_job_t* job) {
     static const auto next = Next<void (*)(pappl_job_t*)>("_papplJobDelete");
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_taken.erase(job);
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.taken.erase(job);
     }
     next(job);
 }
