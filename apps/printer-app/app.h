@@ -144,5 +144,7 @@ void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions,
 // (page_files.cpp).
 inline constexpr const char* kPagePictureFile = "LQRXPAGE.img";
 std::string PagePicturePath(pappl_printer_t* printer);
+// Removes the page pictures and their folders (when the server has ended).
+void RemovePagePictures();
 
 }  // namespace lqrxapp

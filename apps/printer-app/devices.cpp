@@ -41,7 +41,9 @@ struct LibraryDevice {
 };
 
 std::mutex g_devices_mutex;
-std::set<pappl_device_t*> g_devices;  // the open devices of the library's schemes
+// The open devices of the library's schemes; never destroyed, as PAPPL's
+// threads may still close theirs while the program exits.
+std::set<pappl_device_t*>& g_devices = *new std::set<pappl_device_t*>;
 
 LibraryDevice* Find(pappl_device_t* device) {
     std::lock_guard<std::mutex> lock(g_devices_mutex);

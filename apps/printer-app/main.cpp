@@ -44,7 +44,7 @@ std::string OptionOrEnv(int num_options, cups_option_t* options, const char* opt
     return fallback;
 }
 
-std::string g_state_file;
+std::string& g_state_file = *new std::string;  // never destroyed: PAPPL saves to it to the end
 
 pappl_system_t* SystemCallback(int num_options, cups_option_t* options, void*) {
     // The state folder: -o state-directory=DIR or LQRX_PRINTER_APP_STATE.
@@ -93,6 +93,8 @@ int main(int argc, char* argv[]) {
     K_Set_MessageSink(LogMessage, nullptr);
     RegisterDeviceSchemes();
     if (const int status = DevicesCommand(argc, argv); status >= 0) return status;
-    return papplMainloop(argc, argv, LQRX_PRINTER_APP_VERSION, nullptr, NumDrivers(), Drivers(), nullptr,
-                         DriverCallback, nullptr, nullptr, SystemCallback, nullptr, nullptr);
+    const int status = papplMainloop(argc, argv, LQRX_PRINTER_APP_VERSION, nullptr, NumDrivers(), Drivers(), nullptr,
+                                     DriverCallback, nullptr, nullptr, SystemCallback, nullptr, nullptr);
+    RemovePagePictures();
+    return status;
 }

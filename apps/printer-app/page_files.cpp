@@ -3,7 +3,7 @@
 // folder, with a folder for each printer holding the one file LQRXPAGE.img.
 // A printer prints one job at a time, so its file is reused job after job:
 // no file or folder is made or removed per job. The folders go when the
-// server ends.
+// server ends (RemovePagePictures).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 class PageFolders {
 public:
-    ~PageFolders() {
+    void Remove() {
         std::lock_guard<std::mutex> lock(mutex_);
         for (int id : printers_) {
             const std::string folder = Folder(id);
@@ -26,6 +26,8 @@ public:
             rmdir(folder.c_str());
         }
         if (!root_.empty()) rmdir(root_.c_str());
+        printers_.clear();
+        root_.clear();
     }
     std::string Path(int printer_id) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -50,10 +52,13 @@ private:
     std::set<int> printers_;
 };
 
-PageFolders g_folders;
+// Never destroyed: PAPPL's threads may still print while the program exits.
+PageFolders& g_folders = *new PageFolders;
 
 }  // namespace
 
 std::string PagePicturePath(pappl_printer_t* printer) { return g_folders.Path(papplPrinterGetID(printer)); }
+
+void RemovePagePictures() { g_folders.Remove(); }
 
 }  // namespace lqrxapp

@@ -22,7 +22,9 @@ namespace {
 constexpr int kPollMs = 100;  // how often a waiting job looks whether it was cancelled
 
 std::mutex g_mutex;
-std::set<int> g_offline;  // the ids of the printers shown offline
+// The ids of the printers shown offline; never destroyed, as PAPPL's threads
+// may still ask while the program exits.
+std::set<int>& g_offline = *new std::set<int>;
 
 bool IsOffline(pappl_printer_t* printer) {
     std::lock_guard<std::mutex> lock(g_mutex);

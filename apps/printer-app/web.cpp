@@ -41,7 +41,9 @@ struct LastJob {
 };
 
 std::mutex g_jobs_mutex;
-std::map<int, LastJob> g_last_jobs;
+// Never destroyed (as the others below): PAPPL's threads may still use it
+// while the program exits and runs the destructors of its globals.
+std::map<int, LastJob>& g_last_jobs = *new std::map<int, LastJob>;
 
 bool FindLastJob(int printer_id, LastJob& out) {
     std::lock_guard lock(g_jobs_mutex);
@@ -60,7 +62,8 @@ struct Pages {
     std::string png_path;      // its pictures
 };
 std::mutex g_pages_mutex;
-std::map<std::string, std::unique_ptr<Pages>> g_pages;  // by page path
+std::map<std::string, std::unique_ptr<Pages>>& g_pages =  // by page path
+    *new std::map<std::string, std::unique_ptr<Pages>>;
 
 // The printer the page belongs to, null once it is deleted.
 pappl_printer_t* PagePrinter(pappl_client_t* client, const Pages& pages) {
@@ -87,8 +90,8 @@ constexpr int kMaxPreviewLabels = 8;                            // pictures in t
 // reading's and one picture's worth however many pictures are asked for at
 // once; the last reading is kept for the next picture of the same job.
 std::mutex g_reading_mutex;
-std::shared_ptr<const std::string> g_read_bytes;
-std::shared_ptr<const Drawing> g_reading;
+std::shared_ptr<const std::string>& g_read_bytes = *new std::shared_ptr<const std::string>;
+std::shared_ptr<const Drawing>& g_reading = *new std::shared_ptr<const Drawing>;
 
 // The reading of the job's bytes; the caller holds g_reading_mutex.
 std::shared_ptr<const Drawing> ReadJob(const std::shared_ptr<const std::string>& bytes) {
