@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "files.h"
+#include "loopback.h"
 
 extern char** environ;
 
@@ -105,7 +106,7 @@ public:
 private:
     void Start(const std::string& printers, bool all_programs) {
         namespace fs = std::filesystem;
-        port_ = FreePort();
+        port_ = FreeLoopbackPort();
         if (port_ <= 0) return;
         for (const char* sub : {"conf", "bin/backend", "bin/daemon", "bin/filter", "spool", "cache", "state", "log", "tmp"})
             fs::create_directories(dir_ + "/" + sub);
@@ -154,20 +155,6 @@ private:
             _exit(127);
         }
         if (pid_ > 0) ready_ = WaitUntilListening(10000);
-    }
-
-    static int FreePort() {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        int port = -1;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-            port = ntohs(a.sin_port);
-        close(fd);
-        return port;
     }
 
     bool WaitUntilListening(int ms) {
